@@ -4,6 +4,8 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 
+#include <algorithm>
+
 namespace varonite {
 
 namespace detail {
@@ -145,6 +147,26 @@ SettledReading DatasetBuilder::read_value(std::size_t row, const QString& raw, i
     return settled;
 }
 
+void RowWork::LaboratoryCodes::count(std::size_t meaning, std::size_t row, const QString& code)
+{
+    ++cells[meaning];
+    // The codes first seen earliest in the rows this thread read: whatever order its
+    // blocks came in, the few first seen earliest in the whole table are among them.
+    std::vector<FirstSeenCode>& seen = codes[meaning];
+    for (FirstSeenCode& known : seen)
+        if (known.code == code) {
+            known.row = std::min(known.row, row);
+            return;
+        }
+    if (seen.size() < kCodesTold) {
+        seen.push_back({row, code});
+        return;
+    }
+    const auto latest = std::max_element(seen.begin(), seen.end(),
+                                         [](const FirstSeenCode& a, const FirstSeenCode& b) { return a.row < b.row; });
+    if (row < latest->row) *latest = {row, code};
+}
+
 bool DatasetBuilder::read_laboratory_code_cell(RowWork& work, std::size_t row, const QString& raw, int column,
                                                const ColumnNet& net, SettledReading& settled)
 {
@@ -166,25 +188,17 @@ bool DatasetBuilder::read_laboratory_code_cell(RowWork& work, std::size_t row, c
             settled = std::move(figure);
         }
     }
-    RowWork::LaboratoryCodes& counts = work.laboratory_codes[column];
-    const auto meaning = static_cast<std::size_t>(code->meaning);
-    ++counts.cells[meaning];
-    if (counts.codes[meaning].size() < 3 && !counts.codes[meaning].contains(code->code))
-        counts.codes[meaning].append(code->code);
+    work.laboratory_codes[column].count(static_cast<std::size_t>(code->meaning), row, code->code);
     return true;
 }
 
-bool DatasetBuilder::coordinate_gives_no_value(RowWork& work, const QString& raw, int column)
+bool DatasetBuilder::coordinate_gives_no_value(RowWork& work, std::size_t row, const QString& raw, int column)
 {
     const std::optional<LaboratoryCodeReading> code = read_laboratory_code(raw);
     if (!code || !code->figure.isEmpty()) return false;
     if (code->meaning != LaboratoryCodeMeaning::not_measured && code->meaning != LaboratoryCodeMeaning::not_sampled)
         return false;
-    RowWork::LaboratoryCodes& counts = work.laboratory_codes[column];
-    const auto meaning = static_cast<std::size_t>(code->meaning);
-    ++counts.cells[meaning];
-    if (counts.codes[meaning].size() < 3 && !counts.codes[meaning].contains(code->code))
-        counts.codes[meaning].append(code->code);
+    work.laboratory_codes[column].count(static_cast<std::size_t>(code->meaning), row, code->code);
     return true;
 }
 
@@ -743,7 +757,7 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
         // A file's mark of no value ("NA", a pair of quotes) is no position, told once with
         // the column's other marks, never as a value that could not be read.
-        if (!raw.isEmpty() && std::isnan(number) && coordinate_gives_no_value(work, raw, coordinate_column.index)) {
+        if (!raw.isEmpty() && std::isnan(number) && coordinate_gives_no_value(work, row, raw, coordinate_column.index)) {
             if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = std::nullopt;
             continue;
         }

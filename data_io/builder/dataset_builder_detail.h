@@ -225,11 +225,21 @@ struct RowWork {
     std::vector<std::int64_t> family_limits;
     std::vector<std::int64_t> family_zeros;
     // By the table's column: the cells that hold a laboratory's code, by what it says,
-    // with the first few codes of each as written. Only the columns that hold one.
+    // with the first few codes of each as written and the row each was first seen in.
+    // Only the columns that hold one. A thread takes whichever block of rows is next, so
+    // the codes are told in the order of their rows, never in the order the threads met
+    // them.
+    struct FirstSeenCode {
+        std::size_t row;
+        QString code;
+    };
     struct LaboratoryCodes {
         std::array<std::int64_t, kLaboratoryCodeMeanings> cells{};
-        std::array<QStringList, kLaboratoryCodeMeanings> codes;
+        std::array<std::vector<FirstSeenCode>, kLaboratoryCodeMeanings> codes;
+        // Counts a cell of `code` at `row`, keeping the few codes first seen earliest.
+        void count(std::size_t meaning, std::size_t row, const QString& code);
     };
+    static constexpr std::size_t kCodesTold = 3;
     std::map<int, LaboratoryCodes> laboratory_codes;
 };
 
@@ -756,7 +766,7 @@ private:
     // flagged or marked figure; a limit where the flag says not detected at it). False
     // where the text is no code, which is then a figure written wrong.
     // A coordinate's cell that is a mark of no value: counted with the column's codes.
-    bool coordinate_gives_no_value(RowWork& work, const QString& raw, int column);
+    bool coordinate_gives_no_value(RowWork& work, std::size_t row, const QString& raw, int column);
     bool read_laboratory_code_cell(RowWork& work, std::size_t row, const QString& raw, int column,
                                    const ColumnNet& net, SettledReading& settled);
     // A cell's text as a number under its column's decimal mark, unjudged.

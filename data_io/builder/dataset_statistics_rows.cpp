@@ -220,7 +220,7 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
             // A name that says so is an uncertainty whatever its figures (a trace element
             // near its limit spreads as wide as its mean), and so is one a turned table
             // gives every run ("1σ StDev" after each).
-            if (says_an_uncertainty(name) || times.value(casefold(name)) >= 2) {
+            if (says_an_uncertainty(name) || times.value(casefold(name)) >= 2 || follows_its_mean(name, analysis_name)) {
                 found.emplace_back(row, NoAnalysis::uncertainties);
                 continue;
             }

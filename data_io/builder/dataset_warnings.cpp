@@ -5,6 +5,8 @@
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/vocabulary/bases.h"
 
+#include <algorithm>
+
 namespace varonite {
 
 namespace detail {
@@ -155,30 +157,51 @@ void DatasetBuilder::warn_instrument_family_cells(const std::vector<std::unique_
 
 void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
-    std::map<int, RowWork::LaboratoryCodes> columns;
+    // Each column's cells and the row each code was first seen in, over every thread.
+    struct Told {
+        std::array<std::int64_t, kLaboratoryCodeMeanings> cells{};
+        std::array<std::vector<RowWork::FirstSeenCode>, kLaboratoryCodeMeanings> codes;
+    };
+    std::map<int, Told> columns;
     for (const std::unique_ptr<RowWork>& work : works)
         for (const auto& [column, counts] : work->laboratory_codes) {
-            RowWork::LaboratoryCodes& all = columns[column];
+            Told& all = columns[column];
             for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
                 all.cells[m] += counts.cells[m];
-                for (const QString& code : counts.codes[m])
-                    if (all.codes[m].size() < 3 && !all.codes[m].contains(code)) all.codes[m].append(code);
+                for (const RowWork::FirstSeenCode& code : counts.codes[m]) {
+                    const auto known = std::find_if(all.codes[m].begin(), all.codes[m].end(),
+                                                    [&](const RowWork::FirstSeenCode& c) { return c.code == code.code; });
+                    if (known == all.codes[m].end()) all.codes[m].push_back(code);
+                    else known->row = std::min(known->row, code.row);
+                }
             }
         }
-    // Told once for each thing the codes say, naming the columns that hold them.
+    // Told once for each thing the codes say, naming the columns that hold them and the
+    // codes in the order the table first writes them (by row, then by column).
     const QStringList& keys = _table.keys();
     for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
         QStringList headers;
-        QStringList codes;
+        struct Written {
+            std::size_t row;
+            int column;
+            QString code;
+        };
+        std::vector<Written> written;
         std::int64_t cells = 0;
         for (const auto& [column, counts] : columns) {
             if (counts.cells[m] == 0 || column < 0 || column >= keys.size()) continue;
             headers.append(shown_header(keys[column]));
             cells += counts.cells[m];
-            for (const QString& code : counts.codes[m])
-                if (codes.size() < 3 && !codes.contains(quoted_text(code))) codes.append(quoted_text(code));
+            for (const RowWork::FirstSeenCode& code : counts.codes[m]) written.push_back({code.row, column, code.code});
         }
         if (headers.isEmpty()) continue;
+        std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+            return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.code < b.code;
+        });
+        QStringList codes;
+        for (const Written& code : written)
+            if (codes.size() < static_cast<qsizetype>(RowWork::kCodesTold) && !codes.contains(quoted_text(code.code)))
+                codes.append(quoted_text(code.code));
         const bool one = headers.size() == 1;
         warn((one ? QStringLiteral("Column %1: %2 cell(s) written %3 %4.") : QStringLiteral("Columns %1: %2 cell(s) written %3 %4."))
                  .arg(one ? quoted_text(headers.front()) : first_headers_listed(headers), grouped_digits(cells),

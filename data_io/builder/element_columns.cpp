@@ -6,6 +6,7 @@
 #include "data_io/builder/dataset_builder_detail.h"
 
 #include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/bases.h"
 
 namespace varonite {
@@ -46,7 +47,21 @@ void DatasetBuilder::find_element_columns()
                 _element_headers.insert(column, element);
                 continue;
             }
-        if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
+        if (std::optional<ElementHeader> element = element_header(column)) {
+            _element_headers.insert(column, *element);
+            continue;
+        }
+        // An element on the emission line it was measured on ("Fe 238.204-A", "Mg 279.553 nm
+        // (mg/L)"): the element, with what follows the line read as it is after a symbol;
+        // where nothing gives its unit, its figures are in the table's, as its bare
+        // symbol's are.
+        if (const std::optional<EmissionLine> line = emission_line(trimmed(shown_header(column)))) {
+            std::optional<ElementHeader> element =
+                element_header(line->rest.isEmpty() ? line->symbol : line->symbol + u' ' + line->rest);
+            if (!element || element->oxide) continue;
+            element->at_mass = true;
+            _element_headers.insert(column, *element);
+        }
     }
 }
 

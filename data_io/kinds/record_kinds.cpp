@@ -199,6 +199,23 @@ bool names_uncertainties_of(const QString& name, const QString& above)
     return said;
 }
 
+bool follows_its_mean(const QString& name, const QString& above)
+{
+    static const QSet<QString> means = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    if (!names_uncertainties_of(name, above)) return false;
+    const QStringList own = name_words(name);
+    bool mean = false;
+    for (const QString& word : name_words(above)) {
+        if (means.contains(word)) mean = true;
+        else if (!own.contains(word)) return false;
+    }
+    return mean && own.size() == name_words(above).size();
+}
+
 bool says_an_uncertainty(const QString& name)
 {
     // "3S" of "2002/3S-1", "SEM" of a microscope's spot.

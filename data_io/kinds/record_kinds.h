@@ -75,6 +75,11 @@ bool names_uncertainties_of(const QString& name, const QString& above);
 // ("SD", "SE", "Std" of "SD-1", "Std-3"). Such a line is one by its name, whatever its
 // figures: a trace element near its limit spreads as wide as its mean.
 bool says_an_uncertainty(const QString& name);
+// Whether such a name follows the mean it is the deviation of: `above` is that name
+// with a mean's word for the uncertainty's ("ref_1_std" under "ref_1_avg"). An
+// abbreviation ("Std") is then no code of a standard: the pair is the mean and its
+// deviation, whatever the figures (a figure near 0 spreads as wide as its mean).
+bool follows_its_mean(const QString& name, const QString& above);
 // Whether a line's figures are an uncertainty's by their size alone: under half the
 // analysis's in nine columns in ten of those both fill (two at least).
 bool figures_of_an_uncertainty(int compared, int below);

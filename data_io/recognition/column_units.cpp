@@ -3,6 +3,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
+#include "data_io/vocabulary/instrument_families.h"
 #include "data_io/vocabulary/isotopes.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -725,6 +726,19 @@ std::optional<ElementHeader> element_header(const QString& header)
     if (text.isEmpty() || text.size() > 64) return std::nullopt;
     // A header written over several lines and joined: the symbol, then its unit and the
     // row of limits under it ("Li | ppb | 0.08 ppb").
+    // A monatomic ion with its charge in brackets, as an ion chromatograph writes it
+    // ("Br(-)"): the element, in the table's unit.
+    if (text.size() <= 8 && text.back() != u'.')
+        for (const MonatomicIon& ion : monatomic_ions()) {
+            const QString symbol = QString::fromLatin1(ion.symbol);
+            if (!text.startsWith(symbol) || text.size() == symbol.size()) continue;
+            const QString charge = QString::fromLatin1(ion.charge);
+            const QString after = text.mid(symbol.size()).trimmed();
+            if (after != u'(' + charge + u')') continue;
+            ElementHeader element{symbol, std::nullopt};
+            element.at_mass = true;
+            return element;
+        }
     QStringList lines = text.split(QStringLiteral(" | "));
     const QString head = trimmed(lines.takeFirst());
     // The other lines: a unit, then limits (a figure with its unit).

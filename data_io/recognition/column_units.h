@@ -112,8 +112,10 @@ struct ElementHeader {
     // element only where its own units row gives it a unit.
     bool bare_capitals = false;
     bool oxide = false;
-    // Headed with the mass it was measured at and no separator ("Zn66"): where nothing
-    // gives its unit, its figures are in the table's, as its bare symbol's are.
+    // Headed with the mass it was measured at and no separator ("Zn66"), with the
+    // emission line it was measured on ("Zn 213.857-A", read so by the builder), or as
+    // its one ion ("Br(-)"): where nothing gives its unit, its figures are in the
+    // table's, as its bare symbol's are.
     bool at_mass = false;
     // Headed with a method that measures a solid and no unit ("F_SIMS", "F EPMA"): its
     // figures are in the table's unit, as its bare symbol's are.

@@ -48,4 +48,13 @@ const std::vector<const char*>& emission_line_views()
     return views;
 }
 
+const std::vector<MonatomicIon>& monatomic_ions()
+{
+    static const std::vector<MonatomicIon> ions{
+        {"F", "-"},   {"Cl", "-"},  {"Br", "-"},  {"I", "-"},   {"Li", "+"},  {"Na", "+"},  {"K", "+"},
+        {"Rb", "+"},  {"Cs", "+"},  {"Be", "2+"}, {"Mg", "2+"}, {"Ca", "2+"}, {"Sr", "2+"}, {"Ba", "2+"},
+    };
+    return ions;
+}
+
 }  // namespace varonite

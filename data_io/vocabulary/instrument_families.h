@@ -40,4 +40,15 @@ inline constexpr double EMISSION_LINE_LONGEST_NM = 1000.0;
 // as the exports shorten them.
 const std::vector<const char*>& emission_line_views();
 
+// An ion chromatograph writes each ion with its charge after it, in brackets ("Br(-)",
+// "SO4(2-)", "Na(+)"). A monatomic ion whose element has only this one ion in a water
+// is the element, as its bare symbol is: the halides and the alkali and alkaline-earth
+// metals. An element of several ions ("Fe(2+)", "Fe(3+)") is one species of it, no
+// concentration of the element.
+struct MonatomicIon {
+    const char* symbol;
+    const char* charge;  // as written inside the brackets
+};
+const std::vector<MonatomicIon>& monatomic_ions();
+
 }  // namespace varonite

@@ -8,6 +8,7 @@
 
 #include "core/sample.h"
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/column_units.h"
 #include "data_io/recognition/header_recognition.h"
 #include "qstring_printer.h"
 
@@ -106,6 +107,11 @@ TEST(InstrumentLabels, AnEmissionSpectrometersBlockGivesItsReplicatesAsSamples)
                                   EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), std::optional<double>(7.6));
                                   EXPECT_EQ(stored(*samples[2], QStringLiteral("Na")), std::optional<double>(11.34));
                                   EXPECT_EQ(stored(*samples[1], QStringLiteral("Mg")), std::optional<double>(2.448));
+                                  // An element no variable reads is kept under its symbol,
+                                  // whether its label gives the line or not.
+                                  EXPECT_EQ(kept(*samples[0], QStringLiteral("Fe")), std::optional<double>(0.0127));
+                                  EXPECT_EQ(kept(*samples[2], QStringLiteral("S")), std::optional<double>(12.45));
+                                  EXPECT_FALSE(stored(*samples[0], QStringLiteral("Fe 238.204-A")));
                                   if (statistics) {
                                       EXPECT_TRUE(says(road, QStringLiteral("2 rows give the means of the replicates")));
                                       EXPECT_TRUE(says(road, QStringLiteral("give the uncertainties")));
@@ -198,6 +204,84 @@ TEST(InstrumentLabels, AWavelengthAfterAnElementNamesTheElementCountsNever)
         const auto calcium = map.chemistry.find(QStringLiteral("Ca"));
         const bool counts = text.contains(QStringLiteral("cps")) || text.contains(QStringLiteral("Intensity"));
         EXPECT_EQ(calcium != map.chemistry.end() && calcium->second == text, !counts);
+    }
+}
+
+// An ion chromatograph's block: the anions with their charge in brackets, each site's two
+// replicates, their mean and their deviation; bromide, which no variable reads, is kept
+// under its symbol as the bare "Br" is. A deviation beside the mean it is named after is
+// no sample even where a figure near 0 spreads past half its mean ("rap_std": 0.11 of a
+// mean of 0.21); the same block without means and deviations gives its replicates alike.
+TEST(InstrumentLabels, AnIonChromatographsChargesNameTheIonsAndADeviationBesideItsMeanIsNoSample)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // As the instrument's sheet writes them, to two decimals: fu1, fu2, avg, std.
+    struct Ion {
+        std::string charged;
+        std::string bare;
+        std::vector<std::string> ref;
+        std::vector<std::string> rap;
+    };
+    const std::vector<Ion> ions{
+        {"F", "F", {"0.09", "0.09", "0.09", "0.0"}, {"0.13", "0.12", "0.13", "0.01"}},
+        {"Cl", "Cl", {"8.45", "8.55", "8.5", "0.07"}, {"26.82", "27.48", "27.15", "0.47"}},
+        {"Br(-)", "Br", {"0.0", "0.0", "0.0", "0.0"}, {"0.16", "0.0", "0.08", "0.11"}},
+        {"NO3(-)", "NO3", {"0.23", "0.19", "0.21", "0.03"}, {"0.13", "0.28", "0.21", "0.11"}},
+        {"SO4(2-)", "SO4", {"13.46", "13.66", "13.56", "0.14"}, {"56.01", "57.35", "56.68", "0.95"}},
+    };
+    for (const bool charged : {true, false})
+        for (const bool statistics : {true, false}) {
+            Rows rows{{"measurement"}};
+            for (const std::string site : {"ref", "rap"}) {
+                rows[0].push_back(site + "_fu1");
+                rows[0].push_back(site + "_fu2");
+                if (statistics) {
+                    rows[0].push_back(site + "_avg");
+                    rows[0].push_back(site + "_std");
+                }
+            }
+            for (const Ion& ion : ions) {
+                std::vector<std::string> row{charged ? ion.charged : ion.bare};
+                for (const std::vector<std::string>* site : {&ion.ref, &ion.rap})
+                    for (std::size_t i = 0; i < (statistics ? 4u : 2u); ++i) row.push_back((*site)[i]);
+                rows.push_back(row);
+            }
+            const std::string stem = std::string("ic_") + (charged ? "c" : "b") + (statistics ? "s" : "n");
+            on_every_road(dir, stem, rows, [&](const FileRoad& road) {
+                EXPECT_EQ(sample_names_of(road), (QStringList{"ref_fu1", "ref_fu2", "rap_fu1", "rap_fu2"}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 4u);
+                EXPECT_EQ(kept(*samples[2], QStringLiteral("Br")), std::optional<double>(0.16));
+                EXPECT_EQ(kept(*samples[0], QStringLiteral("Br")), std::optional<double>(0.0));
+                EXPECT_FALSE(stored(*samples[2], QStringLiteral("Br(-)")));
+                EXPECT_EQ(stored(*samples[3], QStringLiteral("SO4")), std::optional<double>(57.35));
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("F-")), std::optional<double>(0.09));
+                if (statistics) {
+                    EXPECT_TRUE(says(road, QStringLiteral("2 rows give the uncertainties")));
+                }
+            });
+        }
+}
+
+// The charge names the element only where the element has that one ion in a water: a
+// species of an element of several ions ("Fe(2+)"), or a charge it never carries, is
+// none.
+TEST(InstrumentLabels, AChargeNamesAnElementOfOneIonOnly)
+{
+    struct Case {
+        const char* header;
+        const char* symbol;  // empty: no element
+    };
+    for (const Case& c : std::vector<Case>{{"Br(-)", "Br"}, {"I(-)", "I"}, {"Sr(2+)", "Sr"},
+                                           {"Li(+)", "Li"}, {"Fe(2+)", ""}, {"Fe(3+)", ""}, {"Br(2-)", ""},
+                                           {"Sr(+)", ""}}) {
+        SCOPED_TRACE(c.header);
+        const std::optional<ElementHeader> element = element_header(QString::fromLatin1(c.header));
+        ASSERT_EQ(element.has_value(), *c.symbol != 0);
+        if (element) {
+            EXPECT_EQ(element->symbol, QString::fromLatin1(c.symbol));
+        }
     }
 }
 

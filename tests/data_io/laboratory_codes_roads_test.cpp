@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace varonite;
 using namespace varonite::testing::table_roads;
@@ -107,6 +108,34 @@ TEST(LaboratoryCodes, ATextNoLaboratoryWritesIsStillNamed)
         SCOPED_TRACE(road.name);
         EXPECT_TRUE(mentions(road, QStringLiteral("invalid SiO2 value '5O.3'"))) << all_warnings(road.dataset).toStdString();
     }
+}
+
+// The threads that read a long table take its blocks of rows in whatever order they come
+// free: the codes a column's words name are the first the table writes, in the order it
+// writes them, on every import. Each code is written first in a later block than the one
+// before it, then again in every block after in the reverse order, and a fourth is first
+// written after them all: a list made in the order the threads met the codes, or of the
+// first three one thread met, names another.
+TEST(LaboratoryCodes, TheCodesAreToldInTheOrderTheTableFirstWritesThem)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> codes{"n.d.", "b.d.", "nd", "bdl"};
+    constexpr std::size_t kRows = 4000;
+    Rows rows{{"Sample", "SiO2", "P2O5", "S"}};
+    for (std::size_t row = 0; row < kRows; ++row) {
+        // Code c is first written about row 700 c, and from then on every 50 rows, the
+        // later codes first within each 50.
+        std::string cell = "0.12";
+        for (std::size_t c = 0; c < codes.size(); ++c)
+            if (row >= 700 * c && row % 50 == 10 + codes.size() - c) cell = codes[c];
+        rows.push_back({"R" + std::to_string(row), "50.1", cell, row % 7 == 3 ? codes[row / 700 % 3] : "0.05"});
+    }
+    for (int run = 0; run < 4; ++run)
+        on_every_road(dir, "codes_order_" + std::to_string(run), rows, [&](const FileRoad& road) {
+            EXPECT_TRUE(says(road, QStringLiteral("cell(s) written 'n.d.', 'b.d.', 'nd' say the value lies below a limit")))
+                << traced(road);
+            EXPECT_FALSE(says(road, QStringLiteral("'bdl'"))) << traced(road);
+        });
 }
 
 }  // namespace
