@@ -31,6 +31,7 @@
 #include "bench_application.h"
 #include "bench_window.h"
 #include "rock_csv.h"
+#include "process_status.h"
 
 #include "app/launcher.h"
 #include "app/main_window.h"
@@ -82,16 +83,7 @@ constexpr double kGiveUpMs = 600000.0;
 
 double ms_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-double status_mb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return QByteArray::fromStdString(line.substr(length)).trimmed().split(' ')[0].toDouble() / 1024.0;
-    return 0.0;
-}
+using varonite::bench::status_mb;
 
 using varonite::bench::load_average;
 

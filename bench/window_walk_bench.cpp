@@ -33,6 +33,7 @@
 #include "bench_application.h"
 #include "bench_window.h"
 #include "heap_in_use.h"
+#include "process_status.h"
 #include "rock_csv.h"
 
 #include "app/launcher.h"
@@ -109,17 +110,7 @@ void wait_until_settled(double ms = MEMORY_SETTLE_DELAY_MS + 100.0)
         if (!dispatcher->processEvents(QEventLoop::AllEvents)) QThread::msleep(1);
 }
 
-// A line of /proc/self/status in bytes: "VmRSS:" now, "VmHWM:" the highest so far.
-double status_bytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return QByteArray::fromStdString(line.substr(length)).trimmed().split(' ')[0].toDouble() * 1024.0;
-    return 0.0;
-}
+using varonite::bench::status_bytes;
 
 double resident_bytes() { return status_bytes("VmRSS:"); }
 

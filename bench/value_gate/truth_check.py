@@ -86,6 +86,12 @@ DERIVED = {"Mg#", "Fe#"}
 LONE_IRON = {"FeOT": "FeO", "Fe2O3T": "Fe2O3"}
 
 
+def listed(items, most):
+    """The first `most` of the items, joined, with an ellipsis where some were left off."""
+    items = list(items)
+    return ", ".join(items[:most]) + (" …" if len(items) > most else "")
+
+
 def formula_mass(formula):
     formula = {"F-": "F", "FeOT": "FeO", "Fe2O3T": "Fe2O3"}.get(formula, formula)
     mass, found = 0.0, False
@@ -655,17 +661,16 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     if not_analyses:
         what = "columns" if view.turned else "rows"
         details.append(f"{what} taken as analyses that are none ({len(not_analyses)}): " +
-                       ", ".join(not_analyses[:12]) + (" …" if len(not_analyses) > 12 else ""))
+                       listed(not_analyses, 12))
     if result["from nowhere"]:
         names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
-        details.append(f"samples that stand for no row ({len(names)}): " + ", ".join(names[:8]) +
-                       (" …" if len(names) > 8 else ""))
+        details.append(f"samples that stand for no row ({len(names)}): " + listed(names, 8))
     lost = [r for r, a, _ in records if a and r not in matched]
     if lost:
         if view.turned:
             details.append(f"analyses lost ({len(lost)}): columns " +
-                           ", ".join(sources.column_letters(r) + (f" {record_names[r]}" if r in record_names else "")
-                                     for r in lost[:12]) + (" …" if len(lost) > 12 else ""))
+                           listed((sources.column_letters(r) + (f" {record_names[r]}" if r in record_names else "")
+                                   for r in lost), 12))
         else:
             details.append(f"analyses lost ({len(lost)}): rows " + compress(lost))
     # Columns, over the analyses taken.
@@ -833,7 +838,7 @@ def compress(numbers):
         else:
             out.append(f"{start}" if start == prev else f"{start}-{prev}")
             start = prev = n
-    return ", ".join(out[:10]) + (" …" if len(out) > 10 else "")
+    return listed(out, 10)
 
 
 # The bases a unit cell of a long table may name ("mg/l as N"), as the truth writes them.
@@ -1002,14 +1007,13 @@ def judge_long(truth_file, table, grid, samples, warnings):
     result["from nowhere"] = len(samples) - len(taken)
     if not_analyses:
         details.append(f"samples of lines that are no chemistry ({len(not_analyses)}): " +
-                       ", ".join(not_analyses[:8]) + (" …" if len(not_analyses) > 8 else ""))
+                       listed(not_analyses, 8))
     if result["from nowhere"]:
         names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
-        details.append(f"samples that stand for no analysis ({len(names)}): " + ", ".join(names[:8]) +
-                       (" …" if len(names) > 8 else ""))
+        details.append(f"samples that stand for no analysis ({len(names)}): " + listed(names, 8))
     lost = [" / ".join(k) for k in keys if k in chemistry and k not in matched]
     if lost:
-        details.append(f"analyses lost ({len(lost)}): " + ", ".join(lost[:8]) + (" …" if len(lost) > 8 else ""))
+        details.append(f"analyses lost ({len(lost)}): " + listed(lost, 8))
     # Columns, over the analyses taken: each (parameter, fraction) cell of a sample. No cell is
     # called read as another variable: a long table's figures repeat the limits of a method
     # (0.05, 0.001) over many lines, and a sample the import made of several of the file's

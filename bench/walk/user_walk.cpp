@@ -24,6 +24,8 @@
 // --open PROJECT starts the program, opens the project through "Abrir proyecto" and
 // shows each of its tabs (the reopen of a fresh program), then closes.
 
+#include "../process_status.h"
+
 #include "app/launcher.h"
 #include "app/main_window.h"
 #include "app/sample_table_view.h"
@@ -92,16 +94,7 @@ double ms_between(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double status_mb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return QByteArray::fromStdString(line.substr(length)).trimmed().split(' ')[0].toDouble() / 1024.0;
-    return 0.0;
-}
+using varonite::bench::status_mb;
 
 struct Options {
     QString out;

@@ -82,6 +82,25 @@ QString write_text(const QTemporaryDir& dir, const char* name, const QByteArray&
     return path;
 }
 
+
+// Every text of up to `length` characters over `alphabet`, the empty one first, handed to
+// `check`; the walk stops at the first fatal failure.
+void for_every_text(const std::string& alphabet, std::size_t length, const std::function<void(const std::string&)>& check)
+{
+    std::string text;
+    const std::function<void(std::size_t)> every = [&](std::size_t left) {
+        check(text);
+        if (::testing::Test::HasFatalFailure() || left == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            every(left - 1);
+            text.pop_back();
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    };
+    every(length);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -285,18 +304,10 @@ TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
         ASSERT_TRUE(same_bits(*read, *expected)) << text;
         ASSERT_EQ(open_in_place, open) << text;
     };
-    std::string text;
-    const std::function<void(std::size_t)> every = [&](std::size_t length) {
+    for_every_text(alphabet, 5, [&](const std::string& text) {
         for (const char after : {'7', '.', '\0'}) check(text, after);
-        if (HasFatalFailure() || length == 0) return;
-        for (const char c : alphabet) {
-            text.push_back(c);
-            every(length - 1);
-            text.pop_back();
-            if (HasFatalFailure()) return;
-        }
-    };
-    every(5);
+    });
+    std::string text;
     std::mt19937_64 random(11);
     for (int k = 0; k < 300000 && !HasFatalFailure(); ++k) {
         text.assign(6 + random() % 4, '0');
@@ -334,18 +345,8 @@ TEST(BelowDetection, PlainDecimalSignIsItsReadingsSign)
         ASSERT_TRUE(in_place && std::isfinite(*in_place)) << text;
         ASSERT_EQ(sign_of(*in_place), *sign) << text;
     };
+    for_every_text(alphabet, 5, check);
     std::string text;
-    const std::function<void(std::size_t)> every = [&](std::size_t length) {
-        check(text);
-        if (HasFatalFailure() || length == 0) return;
-        for (const char c : alphabet) {
-            text.push_back(c);
-            every(length - 1);
-            text.pop_back();
-            if (HasFatalFailure()) return;
-        }
-    };
-    every(5);
     std::mt19937_64 random(13);
     for (int k = 0; k < 100000 && !HasFatalFailure(); ++k) {
         text.assign(6 + random() % 22, '0');
