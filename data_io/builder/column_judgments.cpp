@@ -542,6 +542,29 @@ void DatasetBuilder::settle_alkalinity_basis()
     };
     const double bicarbonate_error = median(bicarbonate_errors);
     const double carbonate_error = median(carbonate_errors);
+    const auto residual_carbonate_reads_as_caco3 = [&] {
+        int given_at = -1;
+        for (qsizetype k = 0; k < _table.keys().size() && given_at < 0; ++k) {
+            const QString key = trimmed(_table.keys()[k]).toUpper();
+            if (key.startsWith(u"RSC") && (key.size() == 3 || !key.at(3).isLetter())) given_at = static_cast<int>(k);
+        }
+        if (given_at < 0) return false;
+        constexpr double kCaCO3PerMeq = 50.04;  // mg of CaCO3 per meq
+        std::vector<double> off_as_caco3, off_as_written;
+        for (std::size_t row = _data_from; row < _table.size() && off_as_caco3.size() < kRowsLooked; ++row) {
+            const double given = value_at(row, given_at, std::nullopt);
+            const double ca = value_at(row, columns[0].first, columns[0].second);
+            const double mg = value_at(row, columns[1].first, columns[1].second);
+            const double figure = value_at(row, alkalinity, std::nullopt);
+            if (!std::isfinite(given) || !std::isfinite(ca) || !std::isfinite(mg) || !std::isfinite(figure)) continue;
+            const double carbonate_figure = carbonate_column < 0 ? 0.0 : value_at(row, carbonate_column, std::nullopt);
+            const double co3 = std::isfinite(carbonate_figure) && carbonate_figure > 0.0 ? carbonate_figure : 0.0;
+            const double hardness = ca / per_meq("Ca") + mg / per_meq("Mg");
+            off_as_caco3.push_back(std::abs(given - ((figure + co3) / kCaCO3PerMeq - hardness)));
+            off_as_written.push_back(std::abs(given - (figure / per_meq("HCO3") + co3 / per_meq("CO3") - hardness)));
+        }
+        return off_as_caco3.size() >= kWatersNeeded && median(off_as_caco3) < 0.25 * median(off_as_written);
+    };
     if (as_bicarbonate) {
         // A bicarbonate's figure is taken as written unless its waters balance soundly
         // with it read as CaCO3, and far better than as written (a state survey's
@@ -555,6 +578,12 @@ void DatasetBuilder::settle_alkalinity_basis()
         if (!(carbonate_error <= kBalancedClearly && bicarbonate_error >= kClearlyOff
               && carbonate_error < 0.25 * bicarbonate_error))
             return;
+        // Off by less than 8 % is the imbalance an anion left unmeasured gives many a
+        // water: no proof of the basis on its own. There the file must say it too, by a
+        // residual sodium carbonate beside the ions, (CO3 + HCO3) - (Ca + Mg) in meq/L,
+        // that the CaCO3 reading reproduces and the bicarbonate one does not.
+        constexpr double kUsualImbalance = 8.0;
+        if (bicarbonate_error < kUsualImbalance && !residual_carbonate_reads_as_caco3()) return;
         QStringList read;
         for (const char* variable : {"HCO3", "CO3"}) {
             const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));

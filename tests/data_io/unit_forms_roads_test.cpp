@@ -485,6 +485,7 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         bool read_as_it_stands;
         const char* file = nullptr;   // the files' name; none: one of their own
         const char* sheet = "Datos";  // the workbook's sheet
+        bool residual_carbonate = false;  // an RSC column in meq/L, figured on CaCO3
     };
     const BalanceCase cases[] = {
         {"balances as bicarbonate", "Alkalinity", nullptr, 122.0336, true},
@@ -511,19 +512,29 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         // 7.5 % as written against 3.0 % as CaCO3: no sound balance either way, and the
         // header's word stands.
         {"bicarbonate that balances loosely either way", "HCO3", nullptr, 93.13, true},
+        // 4.8 % off as written and 0.3 % as CaCO3: the imbalance of many a water, no proof
+        // alone; the file's own residual sodium carbonate, figured on CaCO3, is.
+        {"bicarbonate a usual imbalance off that balances as CaCO3", "HCO3", nullptr, 105.09, true},
+        {"bicarbonate a usual imbalance off beside its residual carbonate", "HCO3", nullptr, 105.09, false, nullptr,
+         "Datos", true},
         {"bicarbonate in mg/L that comes near as CaCO3", "HCO3 (mg/L)", nullptr, 100.0869, true},
         {"bicarbonate as HCO3 that balances as CaCO3", "HCO3 (mg/L as HCO3)", nullptr, 100.0869, true},
     };
     int n = 0;
     for (const BalanceCase& c : cases) {
         Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", c.header}};
+        if (c.residual_carbonate) rows.front().push_back("RSC meq/L");
         if (c.row_unit != nullptr) rows.push_back({"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", c.row_unit});
         for (int i = 0; i < 12; ++i) {
-            const double scale = 1.0 + 0.1 * i;
+            // A column beside the ions that steps by one amount would be a model's step:
+            // the waters' strengths then scatter.
+            const double scale = 1.0 + 0.1 * i + (c.residual_carbonate ? 0.03 * ((i * 7) % 5) : 0.0);
             rows.push_back({"W-" + std::to_string(i + 1), std::to_string(40.078 * scale), std::to_string(12.1525 * scale),
                             std::to_string(22.98976928 * scale), std::to_string(3.90983 * scale),
                             std::to_string(35.45 * scale), std::to_string(48.03 * scale),
                             std::to_string(c.figure * scale)});
+            // (HCO3 + CO3) - (Ca + Mg), the alkalinity taken as CaCO3.
+            if (c.residual_carbonate) rows.back().push_back(std::to_string(scale * (c.figure / 50.04 - 3.0)));
         }
         QTemporaryDir dir;
         const QString stem = c.file != nullptr ? QString::fromUtf8(c.file) : QStringLiteral("balance%1").arg(++n);
