@@ -732,6 +732,42 @@ void DatasetBuilder::find_rows_among_records()
     if (_tables_from == row_count) return;
     const std::int64_t first_line = row_number_of(static_cast<std::int64_t>(_tables_from) + 1);
     const std::int64_t last_line = row_number_of(static_cast<std::int64_t>(row_count));
+    // A model's coefficients under the analyses (a regression's terms under a row naming
+    // each term's estimate, its error and its t or p value, a title above it maybe) hold
+    // no sample: every road says so of their rows, and none reads them as a table.
+    const auto holds_model_coefficients = [&] {
+        // The rows of the other table down to its first number: its title and its header.
+        for (std::size_t r = _tables_from; r < row_count; ++r) {
+            if (row_is_blank(r)) continue;
+            QStringList across;
+            bool number = false;
+            for (int position = 0; position < static_cast<int>(keys.size()); ++position) {
+                if (cell_is_empty(r, position)) continue;
+                const QString text = trim_text(_table.cell(r, position, keys[position]));
+                across.append(text);
+                number = number || !std::isnan(parse_plain_number(text));
+            }
+            if (detail::reads_as_model_coefficients(across)) return true;
+            if (number) return false;
+        }
+        return false;
+    };
+    if (holds_model_coefficients()) {
+        const bool lines = _sheet_name.isEmpty();
+        warn(first_line == last_line
+                 ? (lines ? QStringLiteral("Line %1 names a model's coefficients (each term's estimate, its standard "
+                                           "error and its t or p value), not samples: it was not imported.")
+                          : QStringLiteral("Row %1 names a model's coefficients (each term's estimate, its standard "
+                                           "error and its t or p value), not samples: it was not imported."))
+                       .arg(first_line)
+                 : (lines ? QStringLiteral("Lines %1 to %2 hold a model's coefficients (each term's estimate, its "
+                                           "standard error and its t or p value), not samples: they were not imported.")
+                          : QStringLiteral("Rows %1 to %2 hold a model's coefficients (each term's estimate, its "
+                                           "standard error and its t or p value), not samples: they were not imported."))
+                       .arg(first_line)
+                       .arg(last_line));
+        return;
+    }
     // A road that reads the rest of its source as a table of its own is told where it
     // starts, and the rows are said to be read so.
     if (_arguments.another_table_at != nullptr) {

@@ -4,6 +4,7 @@
 #include "data_io/numbers/missing_values.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/recognition/instrument_families.h"
 
 #include "core/number_text.h"
 
@@ -46,6 +47,38 @@ bool gives_the_unit_of(const QString& header, const QString& below)
     return upper.chemistry.begin()->first == lower.chemistry.begin()->first;
 }
 
+// The kinds of the cells of a line that are known only among the others of their line,
+// as every road reads a header row: an instrument's concentration beside another member
+// of its family ("Mg Concentration" beside "Mg Error 1s") is a variable, and where no
+// cell names the samples, one that misspells a name of them ("Sampe-ID") beside the
+// chemistry names them. Empty for a line whose cells are each known, or unknown, alone.
+QHash<QString, int> kinds_read_together(const QStringList& line, ColumnKinds& kinds)
+{
+    QHash<QString, int> together;
+    QStringList texts;
+    bool sample = false;
+    bool chemistry = false;
+    for (const QString& text : line) {
+        if (text.isEmpty() || parse_number_text(text) || reads_as_missing_value(text)) continue;
+        const int kind = column_kind(text, kinds);
+        sample = sample || kind == 1;
+        chemistry = chemistry || kind == 2;
+        texts.append(text);
+    }
+    if (texts.size() < 2) return together;
+    const InstrumentFamilies families = instrument_families(texts);
+    if (!families.empty())
+        for (const QString& text : texts)
+            if (column_kind(text, kinds) == 0 && families.member(text) == FamilyMember::concentration) {
+                together.insert(text, 2);
+                chemistry = true;
+            }
+    if (sample || !chemistry) return together;
+    if (const std::optional<QString> name = detect_columns(texts).sample; name && column_kind(*name, kinds) == 0)
+        together.insert(*name, 1);
+    return together;
+}
+
 // How many cells of line `k` name the column below them (see above). What stands below
 // a cell is the next filled cell of its column, on a line that does not repeat line
 // `k`: an empty cell of one record says nothing about the column. A variable's name over
@@ -61,9 +94,10 @@ std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k
     QHash<QString, int> marks;
     for (const QString& text : line)
         if (!text.isEmpty() && reads_as_missing_value(text)) ++marks[text];
+    const QHash<QString, int> together = kinds_read_together(line, kinds);
     std::size_t named = 0;
     for (qsizetype c = 0; c < line.size(); ++c) {
-        const int kind = column_kind(line[c], kinds);
+        const int kind = together.isEmpty() ? column_kind(line[c], kinds) : together.value(line[c], column_kind(line[c], kinds));
         if (kind == 0) continue;
         if (marks.value(line[c]) > 1) continue;
         const QString* below = nullptr;

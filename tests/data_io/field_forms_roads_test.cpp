@@ -189,6 +189,19 @@ TEST(FieldFormsRoads, AHandheldXrfsReadingsAreNamedByAMisspelledSampleHeaderAndR
             EXPECT_NE(stored(*samples[0], QStringLiteral("Zr")), std::optional<double>(2.0)) << traced(road);
         });
     }
+    // The same export under its title line: the header is read below it, as the
+    // workbook's roads and the review read it.
+    {
+        Rows titled = readings({"Sampe-ID"}, false);
+        titled.insert(titled.begin(), std::vector<std::string>{"pXRF export, soil mode"});
+        on_every_road(dir, "pxrf_titled", titled, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_names_of(road), QStringList({"IN_KC07_0cm", "IN_KC07_2cm"})) << traced(road);
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u) << traced(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), std::optional<double>(272792.0)) << traced(road);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Zr")), std::optional<double>(72.0)) << traced(road);
+        });
+    }
     // A sample measured twice (one name on two readings) is still named by the
     // misspelled header.
     {

@@ -765,7 +765,7 @@ TEST(LayoutTables, AMatrixOfCorrelationsOfAnyShapeIsNoTableOfSamples)
 // "a", "b" under their estimate, error, t and p values, under a title or none) hold no
 // sample on any road, and the table above is read as it is alone: its group row's mol/L
 // (Cl 0.01 mol/L is 354.5 mg/L), never mg/L. A second table of analyses stacked there
-// instead is read as analyses.
+// instead is read as analyses. Every road says the same of the coefficients' rows.
 TEST(LayoutTables, AModelsCoefficientsUnderATableAreNoSamplesOnAnyRoad)
 {
     const Rows lakes{{"", "", "Molar concentration (mol/l)", "", ""},
@@ -783,12 +783,16 @@ TEST(LayoutTables, AModelsCoefficientsUnderATableAreNoSamplesOnAnyRoad)
         const char* what;
         Rows rows;
         QStringList names;  // on every road but the CSV rows, which read the first table alone
+        QString said;       // what every road says of the rows under the table, "Lines" or "Rows" on
     };
     const std::vector<Case> cases{
-        {"coefficients", stacked(lakes, true, coefficients), {"Lake-1", "Lake-2"}},
-        {"coefficients under a title", stacked(lakes, true, titled), {"Lake-1", "Lake-2"}},
-        {"the table alone", lakes, {"Lake-1", "Lake-2"}},
-        {"analyses stacked", stacked(lakes, true, analyses), {"Lake-1", "Lake-2", "Lake-3"}},
+        {"coefficients", stacked(lakes, true, coefficients), {"Lake-1", "Lake-2"},
+         QStringLiteral(" 6 to 9 hold a model's coefficients (each term's estimate, its standard error and its t or p "
+                        "value), not samples: they were not imported.")},
+        {"coefficients under a title", stacked(lakes, true, titled), {"Lake-1", "Lake-2"},
+         QStringLiteral(" 6 to 10 hold a model's coefficients")},
+        {"the table alone", lakes, {"Lake-1", "Lake-2"}, {}},
+        {"analyses stacked", stacked(lakes, true, analyses), {"Lake-1", "Lake-2", "Lake-3"}, {}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -801,6 +805,10 @@ TEST(LayoutTables, AModelsCoefficientsUnderATableAreNoSamplesOnAnyRoad)
                 SCOPED_TRACE(traced(road));
                 const QStringList names = sample_names_of(road);
                 EXPECT_EQ(names, road.name == "csv rows" ? c.names.mid(0, 2) : c.names);
+                if (!c.said.isEmpty()) {
+                    EXPECT_TRUE(says(road, (road.workbook ? QStringLiteral("Rows") : QStringLiteral("Lines")) + c.said));
+                    EXPECT_FALSE(says(road, QStringLiteral("another table")));
+                }
                 const std::vector<const Sample*> samples = samples_of(road);
                 ASSERT_FALSE(samples.empty());
                 EXPECT_NEAR(stored(*samples[0], QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
