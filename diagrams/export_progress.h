@@ -26,7 +26,7 @@ public:
     ExportWatch(const ExportWatch&) = delete;
     ExportWatch& operator=(const ExportWatch&) = delete;
 
-    void checkpoint();
+    void checkpoint(unsigned steps);
 
 private:
     std::function<void()> _tick;
@@ -36,7 +36,12 @@ private:
     ExportWatch* _outer = nullptr;
 };
 
+// Steps between two looks at the clock: a step is one element written, far cheaper
+// than reading the time. Work the size of many elements (a megabyte compressed) counts
+// as this many steps, so the clock is read after it.
+inline constexpr unsigned EXPORT_STEPS_PER_CLOCK_LOOK = 64;
+
 // Cheap where no watch is kept: one thread-local test.
-void export_checkpoint();
+void export_checkpoint(unsigned steps = 1);
 
 }  // namespace varonite

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/pdf_text.h"
 
 #include <QFile>
@@ -1001,11 +1002,14 @@ std::string deflate_bytes(std::initializer_list<std::string_view> pieces)
             }
         } while (stream.avail_in > 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     };
-    // A piece past uInt's range goes in parts.
-    constexpr std::size_t PART = std::size_t{1} << 30;
+    // Fed a megabyte at a time, so a long export can stop or let the window paint in
+    // between (the output does not depend on how the input is split).
+    constexpr std::size_t PART = std::size_t{1} << 20;
     for (std::string_view piece : pieces)
-        for (std::size_t at = 0; at < piece.size(); at += PART)
+        for (std::size_t at = 0; at < piece.size(); at += PART) {
             run(piece.substr(at, std::min(PART, piece.size() - at)), Z_NO_FLUSH);
+            export_checkpoint(EXPORT_STEPS_PER_CLOCK_LOOK);
+        }
     run({}, Z_FINISH);
     data.resize(data.size() - stream.avail_out);
     deflateEnd(&stream);
