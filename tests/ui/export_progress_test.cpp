@@ -1,7 +1,8 @@
 // A long export shows a progress dialog with a Cancel. A cancel stops the writer where
 // it is: no file of its own is left (no temporary either), a file already there keeps
 // its bytes, and no success box is shown. An export that runs to its end writes the
-// same bytes whether or not the window was let paint along the way.
+// same bytes whether or not the window was let paint along the way; one that fails
+// says so and keeps the earlier file.
 
 #include "tests/support/generated_analyses.h"
 #include "ui/kit/diagram_export_dialog.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace varonite;
 
@@ -118,6 +120,22 @@ TEST_P(ExportProgressTest, AnExportThatRunsOutWritesTheSameBytesAndSaysSo)
     EXPECT_EQ(informations.size(), 2);
     EXPECT_EQ(files(), QStringList{QFileInfo(target()).fileName()});
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u' ').toStdString();
+}
+
+TEST_P(ExportProgressTest, AFailurePartWaySaysSoAndKeepsTheEarlierFile)
+{
+    QFile earlier(target());
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier file");
+    earlier.close();
+    // The writer fails in the middle, as a full disk would make it.
+    export_progress_hook() = [](QProgressDialog&) { throw std::runtime_error("no space left"); };
+    run_export();
+    EXPECT_EQ(file_bytes(target()), QByteArray("the earlier file"));
+    EXPECT_EQ(files(), QStringList{QFileInfo(target()).fileName()});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("no space left"))) << warnings.front().toStdString();
+    EXPECT_TRUE(informations.isEmpty()) << informations.join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ExportProgressTest, ::testing::ValuesIn(CASES),
