@@ -539,6 +539,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"SVG exported successfully.", u8"SVG exportado correctamente."},
     {u8"Current view exported as SVG.", u8"Vista actual exportada como SVG."},
     {u8"PDF exported successfully.", u8"PDF exportado correctamente."},
+    // Any page's export while it is written.
+    {u8"Exporting...", u8"Exportando..."},
     {u8"%1 point(s) outside the panels' ranges", u8"%1 punto(s) fuera de los rangos de los paneles"},
     // A file under a .csv name that is no text, and quotes that join records.
     {u8"File %1 is a workbook or another ZIP package, not CSV text, though its name ends in .csv. If it is an Excel workbook, give it the .xlsx ending and import it again.", u8"El archivo %1 es un libro de Excel u otro paquete ZIP, no texto CSV, aunque su nombre termina en .csv. Si es un libro de Excel, dele la terminación .xlsx e impórtelo de nuevo."},

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/pdf_text.h"
 
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <new>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -972,15 +975,44 @@ namespace {
 // the same bytes, so two exports of one drawing are identical. The fastest level:
 // a page of a hundred thousand samples holds tens of megabytes of commands, and the
 // stronger levels took longer than writing them out plain while saving little more.
-std::string deflate_bytes(std::string_view text)
+std::string deflate_bytes(std::initializer_list<std::string_view> pieces)
 {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string data(size, '\0');
-    const int status = compress2(reinterpret_cast<Bytef*>(data.data()), &size,
-                                 reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
-                                 Z_BEST_SPEED);
-    if (status != Z_OK) throw std::bad_alloc();
-    data.resize(size);
+    // The pieces are fed one after the other and the output grows as it comes, so
+    // neither their concatenation nor a buffer of the bound's size is ever held: the
+    // bytes are those of compressing the concatenation in one call.
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) throw std::bad_alloc();
+    std::string data;
+    constexpr std::size_t GROWTH = 1 << 20;
+    const auto run = [&](std::string_view input, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream.avail_in = static_cast<uInt>(input.size());
+        int status = Z_OK;
+        do {
+            if (stream.avail_out == 0) {
+                const std::size_t used = data.size();
+                data.resize(used + GROWTH);
+                stream.next_out = reinterpret_cast<Bytef*>(data.data() + used);
+                stream.avail_out = static_cast<uInt>(GROWTH);
+            }
+            status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) {
+                deflateEnd(&stream);
+                throw std::bad_alloc();
+            }
+        } while (stream.avail_in > 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    };
+    // Fed a megabyte at a time, so a long export can stop or let the window paint in
+    // between (the output does not depend on how the input is split).
+    constexpr std::size_t PART = std::size_t{1} << 20;
+    for (std::string_view piece : pieces)
+        for (std::size_t at = 0; at < piece.size(); at += PART) {
+            run(piece.substr(at, std::min(PART, piece.size() - at)), Z_NO_FLUSH);
+            export_checkpoint(EXPORT_STEPS_PER_CLOCK_LOOK);
+        }
+    run({}, Z_FINISH);
+    data.resize(data.size() - stream.avail_out);
+    deflateEnd(&stream);
     return data;
 }
 
@@ -1071,19 +1103,25 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
     };
     // A stream's data, then the line feed that ends it (outside its length). Deflated
     // when that makes the object smaller: a stream of a few commands stays as it is.
-    auto append_stream = [&](const std::string& dictionary_start, std::string_view data) {
+    // `tail` follows `data` in the stream (the page's closing "Q"), kept apart so the
+    // page's commands are never copied.
+    auto append_stream = [&](const std::string& dictionary_start, std::string_view data, std::string_view tail = {}) {
         static constexpr std::string_view FILTER = " /Filter /FlateDecode";
         std::string deflated;
         bool filtered = false;
         if (compress_streams) {
-            deflated = deflate_bytes(data);
-            filtered = deflated.size() + FILTER.size() < data.size();
-            if (filtered) data = deflated;
+            deflated = deflate_bytes({data, tail});
+            filtered = deflated.size() + FILTER.size() < data.size() + tail.size();
+            if (filtered) {
+                data = deflated;
+                tail = {};
+            }
         }
-        out += dictionary_start + " /Length " + std::to_string(data.size());
+        out += dictionary_start + " /Length " + std::to_string(data.size() + tail.size());
         if (filtered) out += FILTER;
         out += " >>\nstream\n";
         append_data(data);
+        append_data(tail);
         out += "\nendstream";
     };
     for (const PdfForm& form : forms) {
@@ -1097,11 +1135,7 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
     begin_object();
     // The page's stream: the commands, each ending in a line feed, and a closing "Q".
     if (compress_streams) {
-        std::string text;
-        text.reserve(_content.size() + 1);
-        text += _content;
-        text += 'Q';
-        append_stream("<<", text);
+        append_stream("<<", _content, "Q");
     } else {
         out += "<< /Length " + std::to_string(_content.size() + 1) + " >>\nstream\n";
         append_data(_content);

@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/vector_export.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ QByteArray tas_svg_document(const RenderedTasDiagram& rendered, const Diagram& d
     auto add = [&out](const std::string& fragment) {
         out += '\n';
         out += fragment;
+        export_checkpoint();
     };
     for (const RenderImage& item : rendered.images) add(svg_image(item, &ids));
     // Plot lines keep their opacity, as every other writer draws them.

@@ -8,6 +8,7 @@
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
 #include "diagrams/empty_notes.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/line_casings.h"
 #include "diagrams/markers.h"
 #include "diagrams/text_metrics.h"
@@ -692,6 +693,7 @@ void append_svg_sample_markers(std::string& out, const RenderedDiagram& rendered
         out += '\n';
         markers.append(out, item);
         if (after_each) after_each();
+        else export_checkpoint();
     });
     markers.finish(out);
 }
@@ -700,7 +702,10 @@ void draw_pdf_sample_markers(SimplePdf& pdf, const RenderedDiagram& rendered, co
 {
     PdfMarkerWriter markers(pdf, rendered.height);
     for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.count(item); });
-    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.draw(item); });
+    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) {
+        markers.draw(item);
+        export_checkpoint();
+    });
 }
 
 std::string svg_point(const RenderPoint& item)
@@ -926,6 +931,7 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
     out += "/>";
 
     auto spill = [&out, file] {
+        export_checkpoint();
         if (file && out.size() >= EXPORT_CHUNK_BYTES) {
             file->write(out);
             out.clear();
@@ -1233,11 +1239,19 @@ void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const Co
         if (p.kind == LEGEND_BACKGROUND) continue;
         (p.z_order < 0 ? background : foreground).push_back(&p);
     }
-    for (const RenderPolygon* item : background) draw_pdf_polygon(pdf, *item, h);
-    for (const RenderPolyline& item : rendered.polylines)
+    for (const RenderPolygon* item : background) {
+        draw_pdf_polygon(pdf, *item, h);
+        export_checkpoint();
+    }
+    for (const RenderPolyline& item : rendered.polylines) {
         if (!item.above_samples) draw_pdf_polyline(pdf, item, h);
+        export_checkpoint();
+    }
     pdf.set_line_style(u"solid");
-    for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
+    for (const RenderPolygon* item : foreground) {
+        draw_pdf_polygon(pdf, *item, h);
+        export_checkpoint();
+    }
     draw_pdf_sample_markers(pdf, rendered, compact_markers);
     draw_pdf_lines_above_samples(pdf, rendered);
     for (const RenderText& item : rendered.texts)
@@ -1264,7 +1278,13 @@ void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered, c
     AtomicFileWriter file(path);
     std::string out;
     out.reserve(EXPORT_CHUNK_BYTES + 64 * 1024);
-    pdf.write_document(out, [&file](std::string& chunk) { file.write(chunk); }, EXPORT_CHUNK_BYTES);
+    pdf.write_document(
+        out,
+        [&file](std::string& chunk) {
+            export_checkpoint();
+            file.write(chunk);
+        },
+        EXPORT_CHUNK_BYTES);
     file.write(out);
     file.commit();
 }

@@ -1,12 +1,70 @@
 #include "ui/kit/diagram_export_dialog.h"
 
 #include "core/errors.h"
+#include "diagrams/export_progress.h"
 #include "ui/kit/file_dialog_paths.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_text.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <limits>
 
 namespace varonite {
+
+std::function<void(QProgressDialog&)>& export_progress_hook()
+{
+    static std::function<void(QProgressDialog&)> hook;
+    return hook;
+}
+
+namespace {
+
+// How long an export runs before its dialog shows, and how often the window is let
+// paint and answer meanwhile.
+constexpr int EXPORT_DIALOG_DELAY_MS = 300;
+constexpr std::chrono::milliseconds EXPORT_TICK{30};
+
+// Runs `write` on this thread with a progress dialog that has a Cancel: every checkpoint
+// of the writer lets the window paint, and a cancel stops the writer there. Until the
+// dialog shows, no input is handled, so nothing reaches the page while it is written;
+// once shown it is application-modal, so only its Cancel answers. False when cancelled.
+bool write_with_progress(QWidget* parent, const std::function<void()>& write)
+{
+    QProgressDialog dialog(ui_text(QStringLiteral("Exportando...")), ui_text(QStringLiteral("Cancelar")), 0, 0,
+                           parent);
+    dialog.setWindowTitle(QStringLiteral("Varonite"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    // The dialog's own delay counts from a first value, which a dialog without steps
+    // never gets; it is shown here instead.
+    dialog.setMinimumDuration(std::numeric_limits<int>::max());
+    dialog.hide();
+    QElapsedTimer clock;
+    clock.start();
+    const std::function<void(QProgressDialog&)> hook = export_progress_hook();
+    const ExportWatch watch(
+        [&] {
+            if (!dialog.isVisible() && clock.elapsed() >= EXPORT_DIALOG_DELAY_MS) dialog.show();
+            QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
+                                                               : QEventLoop::ExcludeUserInputEvents);
+            if (hook) hook(dialog);
+            if (dialog.wasCanceled()) throw ExportCancelled();
+        },
+        hook ? std::chrono::milliseconds{0} : EXPORT_TICK);
+    try {
+        write();
+    } catch (const ExportCancelled&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 QString with_default_extension(const QString& path, const QString& extension)
 {
@@ -30,12 +88,11 @@ bool run_diagram_export(QWidget* parent, const DiagramExportRequest& request,
     if (path.isEmpty()) return false;
     path = with_default_extension(path, request.extension);
     try {
-        write(path);
+        return write_with_progress(parent, [&] { write(path); });
     } catch (const std::exception& error) {
         show_kit_warning(parent, exception_text(error));
         return false;
     }
-    return true;
 }
 
 }  // namespace varonite

@@ -2,6 +2,7 @@
 // The save step that every diagram page's exports share: ask for the file (starting
 // in the Documents folder), add the format's extension when the typed name has none,
 // write, and show a failure as a warning. A failed write leaves the page as it was.
+// A long write shows a progress dialog with a Cancel; the window paints meanwhile.
 
 #include <QRectF>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <functional>
 
+class QProgressDialog;
 class QWidget;
 
 namespace varonite {
@@ -27,10 +29,16 @@ QString with_default_extension(const QString& path, const QString& extension);
 // The readable message of an engine error (its own message) or of any other exception.
 QString exception_text(const std::exception& error);
 
-// True when the file was written; false when the user cancelled or the write failed
-// (the failure has then been shown).
+// True when the file was written; false when the user cancelled (in the file dialog or
+// during the write) or the write failed (the failure has then been shown). A cancelled
+// or failed write leaves no file of its own and an earlier file as it was: the writers
+// replace the target only once the file is complete.
 bool run_diagram_export(QWidget* parent, const DiagramExportRequest& request,
                         const std::function<void(const QString&)>& write);
+
+// Called with the progress dialog of an export at each of the writer's checkpoints
+// (tests cancel there); while set, every checkpoint calls back, however soon.
+std::function<void(QProgressDialog&)>& export_progress_hook();
 
 // Export options of a family's writer set to what the view shows: the scene region,
 // the viewport's size in pixels, and texts that follow the view scale.

@@ -1,6 +1,7 @@
 #include "ui/pages/family_diagram_page.h"
 
 #include "core/errors.h"
+#include "diagrams/export_progress.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/kit/options_panel_layout.h"
 #include "ui/kit/ui_frame.h"
@@ -54,6 +55,8 @@ bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& text
             const QFileInfo info(path);
             if (texts.require_content && (!info.isFile() || info.size() <= 0))
                 throw InvalidValueError(ui_text(QStringLiteral("La exportación no produjo un archivo con contenido.")));
+        } catch (const ExportCancelled&) {
+            throw;
         } catch (const std::exception& error) {
             throw InvalidValueError(texts.failure_prefix + exception_text(error));
         }
