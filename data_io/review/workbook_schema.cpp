@@ -479,6 +479,27 @@ bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMa
     return water_of_ions(present);
 }
 
+// Whether every field of the sheet's chemistry (`variables`, and those kept apart) gives
+// its unit per litre, as the import judges a table's columns: such a sheet is a water's.
+bool fields_given_per_litre(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+{
+    QStringList units;
+    for (const NormalizedField& field : schema.fields) {
+        std::optional<QString> variable = field.canonical_name;
+        if (!variable || field.role != u"chemistry") {
+            const auto found = std::find_if(variables.chemistry.begin(), variables.chemistry.end(),
+                                            [&](const auto& entry) { return entry.second == field.display_name; });
+            if (found == variables.chemistry.end()) continue;
+            variable = found->first;
+        }
+        if (field.unit) units.append(*field.unit);
+        else if (field.header_parts.size() > 1) units.append(field.header_parts.back());
+        else
+            units.append(unit_of_column(field.display_name, *variable, unit_of_unit_form(field.display_name)).value_or(QString()));
+    }
+    return chemistry_given_per_litre(units);
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -511,7 +532,8 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
     const bool solid = solids_elements_in_per_cent(schema, variables);
-    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool water = (solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables))
+                       || fields_given_per_litre(schema, variables);
     const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
@@ -590,7 +612,8 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
         }
     }
     const bool solid = solids_elements_in_per_cent(schema, variables);
-    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool water = (solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables))
+                       || fields_given_per_litre(schema, variables);
     const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
