@@ -22,6 +22,7 @@ longer reads loses all it stored.
 """
 
 import collections
+import re
 
 MENDS = ("no analysis", "code", "no variable", "wrong reading")
 FAILS = ("analysis lost", "sample lost", "value lost", "measured 0 lost", "value changed", "value of no cell lost")
@@ -71,14 +72,31 @@ class Tally:
         return [(key, n, self.examples[key]) for key, n in sorted(self.counts.items()) if key[3] in kinds]
 
 
+# How many of a unit per litre one mg/L is: a long table's line judged per litre is expected in
+# mg/L, and a base may have stored it converted to the unit of its parameter's other lines.
+PER_MG_L = {"g/l": 1e-3, "mg/l": 1.0, "ug/l": 1e3, "\u00b5g/l": 1e3, "ng/l": 1e6}
+
+
+def unit_of_key(key):
+    """The unit per litre a stored key ends with in brackets ("Lead (ug/l)"), as mg/L's factor."""
+    found = re.search(r"\(([^()]+)\)\s*$", key)
+    return PER_MG_L.get(found.group(1).strip().lower()) if found else None
+
+
 def origin_of(sample, key, value):
     """The kind of the cell the base's value came from: "own" (the cell's variable, read right or
     not), "code", "no variable", "wrong reading", or None, with the cell's header text."""
     origins = sample.get("origins", ())
     own = (key,) + ALIASES.get(key, ())
+    # A long table's line stored under its parameter in another line's unit: its figure as its
+    # own unit reads it (mg/L), in the unit the stored key names.
+    row = sample.get("row")
+    in_key_unit = unit_of_key(key) if row is not None and isinstance(row[1], str) else None
     best = None
     for text, truth, figure, expected, exact, is_code in origins:
         found = near(value, figure, True) or expected is not None and near(value, expected, exact)
+        if not found and in_key_unit is not None and expected is not None:
+            found = near(value, expected * in_key_unit, exact)
         if not found:
             continue
         is_var = truth is not None and truth.kind == "var"

@@ -117,6 +117,43 @@ void DatasetBuilder::settle_column_units()
         if (std::optional<QString> unit = name_unit_for(variable, sheet_units)) return {unit, true};
         return {name_unit_for(variable, file_units), false};
     };
+    // A table whose every concentration column, its elements' too, is given per litre
+    // (in its header, its units row, a note or a recipe; a file's name is no such
+    // evidence) is a water's, whatever its elements: its strontium and barium are read
+    // per litre as its iron is. The headers' reading judges so too.
+    if (!_water_table) {
+        QStringList units;
+        const auto unit_of = [&](const QString& header, const QString& canonical) {
+            auto given = given_units.find(header);
+            // A recipe's unit the review proposed from the names is the names' still.
+            if (given != given_units.end() && !_arguments.read_file_name_units
+                && _arguments.column_units.find(header) != _arguments.column_units.end()
+                && !unit_of_unit_form(shown_header(header))
+                && name_unit(canonical).first == std::optional<QString>(canonical_unit(given->second)))
+                given = given_units.end();
+            const std::optional<QString> unit =
+                unit_of_column(shown_header(header), canonical,
+                               given != given_units.end() && !trimmed(given->second).isEmpty()
+                                   ? std::optional<QString>(given->second)
+                                   : unit_of_unit_form(shown_header(header)));
+            units.append(unit.value_or(QString()));
+        };
+        for (const auto& [canonical, header] : _column_map.chemistry) unit_of(header, canonical);
+        for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+            for (const QString& header : headers) unit_of(header, canonical);
+        for (const ColumnKeptApart& column : _column_map.kept_apart) unit_of(column.header, column.variable);
+        for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element) {
+            if (element->unit) units.append(*element->unit);
+            else if (auto given = given_units.find(element.key()); given != given_units.end()) units.append(given->second);
+            else if (auto row = _element_row_units.find(element.key()); row != _element_row_units.end())
+                units.append(row->second);
+            else units.append(QString());
+        }
+        if (chemistry_given_per_litre(units)) {
+            _water_table = true;
+            _rock_table = false;
+        }
+    }
     if (_arguments.read_file_name_units && (!file_units.empty() || !sheet_units.empty())) {
         for (const auto& [canonical, header] : _column_map.chemistry) {
             QStringList headers{header};

@@ -727,14 +727,15 @@ std::optional<ElementHeader> element_header(const QString& header)
     // A header written over several lines and joined: the symbol, then its unit and the
     // row of limits under it ("Li | ppb | 0.08 ppb").
     // A monatomic ion with its charge in brackets, as an ion chromatograph writes it
-    // ("Br(-)"): the element, in the table's unit.
+    // ("Br(-)"), or a halide with its bare sign, as a water laboratory heads it ("Br-"):
+    // the element, in the table's unit.
     if (text.size() <= 8 && text.back() != u'.')
         for (const MonatomicIon& ion : monatomic_ions()) {
             const QString symbol = QString::fromLatin1(ion.symbol);
             if (!text.startsWith(symbol) || text.size() == symbol.size()) continue;
             const QString charge = QString::fromLatin1(ion.charge);
             const QString after = text.mid(symbol.size()).trimmed();
-            if (after != u'(' + charge + u')') continue;
+            if (after != u'(' + charge + u')' && (charge != u"-" || after != charge)) continue;
             ElementHeader element{symbol, std::nullopt};
             element.at_mass = true;
             return element;

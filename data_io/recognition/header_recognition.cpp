@@ -196,6 +196,12 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
     if (std::any_of(map.chemistry.begin(), map.chemistry.end(),
                     [](const auto& entry) { return !water_species(entry.first); }))
         return false;
+    return chemistry_given_per_litre(element_units);
+}
+
+bool chemistry_given_per_litre(const QStringList& units)
+{
+    if (units.isEmpty()) return false;
     static const QSet<QString> per_litre = [] {
         QSet<QString> out;
         for (const KnownUnit& known : known_units())
@@ -205,7 +211,8 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
         return out;
     }();
     // A unit with its species ("µg/L as Fe") is of a litre all the same.
-    return std::all_of(element_units.begin(), element_units.end(), [](const QString& unit) {
+    return std::all_of(units.begin(), units.end(), [](const QString& unit) {
+        if (trimmed(unit).isEmpty()) return false;
         const QString canonical = canonical_unit(unit);
         const QString plain = split_basis(canonical).first;
         return per_litre.contains(canonical) || (!plain.isEmpty() && per_litre.contains(plain));
@@ -1025,7 +1032,16 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         ColumnMap present;
         for (const std::size_t v : variables_named)
             if (!given_in_per_cent_alone(v)) present.chemistry.insert_or_assign(CHEMISTRY_ALIASES[v].first, QString());
-        return water_of_ions(present);
+        if (water_of_ions(present)) return true;
+        // Or by its units: every column of its variables given per litre.
+        QStringList units;
+        for (const std::size_t v : variables_named)
+            for (const QString& key : chemistry_keys[v])
+                if (auto it = normalized.find(key); it != normalized.end())
+                    for (const KeyedHeader& h : it->second)
+                        units.append(unit_of_column(h.header, CHEMISTRY_ALIASES[v].first, unit_of_unit_form(h.header))
+                                         .value_or(QString()));
+        return chemistry_given_per_litre(units);
     }();
     // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
     // ions that are elements too are its elements.

@@ -129,6 +129,11 @@ bool water_of_held_ions(const std::vector<QString>& variables, const std::functi
 // and no rock's oxide or trace element read among the table's variables. A laboratory's
 // sheet of metals in µg/L beside its sheet of ions is one.
 bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
+// Whether a table's chemistry is given per litre: `units` holds the unit of each of its
+// concentration columns (its header's, its units row's or a recipe's; empty where none
+// gives one), and every one is an amount per litre. Such a table is a water's (or a
+// leachate's) whatever its elements: no rock is weighed by the litre.
+bool chemistry_given_per_litre(const QStringList& units);
 
 QString total_hardness_note(const QStringList& headers);
 // Whether a header gives a field kit's alkalinity titrated with its weak acid

@@ -1,6 +1,7 @@
 #include "data_io/review/workbook_schema.h"
 
 #include "data_io/review/field_counts.h"
+#include "data_io/review/sheet_kind.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -414,71 +415,6 @@ void keep_spectrum_channels_apart(NormalizedSheetSchema& schema)
                                                  detail::spectrum_channels_words(*spectrum)));
 }
 
-// Whether a sheet's fields are a soil's or a sediment's elements: its sodium and calcium
-// in per cent beside its aluminium and iron, as the import judges a table's headers.
-bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const ColumnMap& variables)
-{
-    QStringList columns;
-    QHash<QString, QString> units;
-    // A field's unit, or its header's last line where a units row gave it.
-    const auto unit_of = [](const NormalizedField& field) {
-        if (field.unit) return *field.unit;
-        return field.header_parts.size() > 1 ? field.header_parts.back() : QString();
-    };
-    const auto name_of = [](const NormalizedField& field) {
-        return field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
-    };
-    for (const NormalizedField& field : schema.fields) {
-        columns.append(name_of(field));
-        if (const QString unit = unit_of(field); !unit.isEmpty()) units.insert(name_of(field), unit);
-    }
-    std::vector<QString> names;
-    for (const auto& [canonical, header] : variables.chemistry) names.push_back(canonical);
-    const auto per_cent = [](const QString& unit) {
-        const QString given = canonical_unit(unit);
-        return given == u"%" || given == detail::kWtPercent;
-    };
-    return gives_a_solids_elements_in_per_cent(
-        columns, names,
-        [&](const QString& canonical) {
-            bool any = false;
-            for (const NormalizedField& field : schema.fields) {
-                if (field.canonical_name != canonical && name_of(field).trimmed() != canonical) continue;
-                if (!per_cent(unit_of(field))) return false;
-                any = true;
-            }
-            return any;
-        },
-        [&](const QString& column) { return units.value(column); });
-}
-
-// Whether a soil's or a sediment's fields are a water's by its ions, as the import judges
-// a table's headers: an ion every field of which is in per cent of mass ("Ca" over "%")
-// is a solid's element and makes no water of the sheet.
-bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMap& variables)
-{
-    const auto per_cent = [](const NormalizedField& field) {
-        const QString unit = field.unit                        ? *field.unit
-                             : field.header_parts.size() > 1 ? field.header_parts.back()
-                                                             : QString();
-        const QString given = canonical_unit(unit);
-        return given == u"%" || given == detail::kWtPercent;
-    };
-    ColumnMap present;
-    for (const auto& [canonical, header] : variables.chemistry) {
-        bool any = false;
-        bool all_per_cent = true;
-        for (const NormalizedField& field : schema.fields) {
-            const QString name = field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
-            if (field.canonical_name != canonical && name.trimmed() != canonical) continue;
-            any = true;
-            all_per_cent = all_per_cent && per_cent(field);
-        }
-        if (!any || !all_per_cent) present.chemistry.insert_or_assign(canonical, header);
-    }
-    return water_of_ions(present);
-}
-
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -510,9 +446,7 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         else if ((kept_apart[i] = kept_apart_of(field)))
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
-    const bool solid = solids_elements_in_per_cent(schema, variables);
-    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
+    const auto [water, rock] = water_or_rock_sheet(schema, variables);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
     // rock's or a mineral's.
@@ -589,9 +523,7 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
         }
     }
-    const bool solid = solids_elements_in_per_cent(schema, variables);
-    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
+    const auto [water, rock] = water_or_rock_sheet(schema, variables);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;

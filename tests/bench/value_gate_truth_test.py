@@ -564,6 +564,14 @@ class LongTables(unittest.TestCase):
              dict(LONG_ROWS, **{"W1 2020-02-01": dict(LONG_ROWS["W1 2020-02-01"], **{"Calcium, Total (mg/l)": -1.0})}),
              LONG_ROWS, 0, "mend: glass.csv: code 1"),
             ("an analysis found again", without, LONG_ROWS, 0, "0 worse"),
+            # W2's zinc lines in mg/l stored by the base converted to the other lines' ug/l, under
+            # that unit's header: traced to their lines, and read as Zn now.
+            ("a line stored in its parameter's other unit, read now",
+             dict(LONG_ROWS, **{"W2 2020-01-01": {"Ca": 30.2, "Calcium, Total (mg/l)": 31.0, "Zinc (ug/l)": 150.0}}),
+             LONG_ROWS, 0, "mend: glass.csv: wrong reading"),
+            ("a figure of no line under such a header",
+             dict(LONG_ROWS, **{"W2 2020-01-01": {"Ca": 30.2, "Calcium, Total (mg/l)": 31.0, "Zinc (ug/l)": 151.0}}),
+             LONG_ROWS, 1, "LOSS value of no cell lost"),
         ]
         for what, base, tree, expected, words in cases:
             with self.subTest(what):

@@ -142,10 +142,10 @@ const UnitCase kUnitCases[] = {
      "Column 'Zr_mg_kg' gives Zr in mg/kg: its values were converted to ppm (\u00d7 1) and read as Zr."},
     {"Ce ug/g", "31.5", "Ce", 31.5, "\u00b5g/g",
      "Column 'Ce ug/g' gives Ce in \u00b5g/g: its values were converted to ppm (\u00d7 1) and read as Ce."},
-    // A trace element given as a concentration in a water: no exact conversion to ppm.
-    {"U_ug_l", "3.2", "U", std::nullopt, "\u00b5g/L",
-     "Column 'U_ug_l' gives U in \u00b5g/L, which has no exact conversion to ppm, the unit U is read in: it was "
-     "kept under its own name and not read as U."},
+    // A trace element given as a concentration in a water: a table whose chemistry is
+    // all per litre is a water's, and its trace element is read per litre, in mg/L.
+    {"U_ug_l", "3.2", "U", 0.0032, "\u00b5g/L",
+     "Column 'U_ug_l' gives U in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as U."},
     // The ions of a water, read in mg/L.
     {"Ca (meq/L)", "2", "Ca", 40.078, "meq/L",
      "Column 'Ca (meq/L)' gives Ca in meq/L: its values were converted to mg/L (\u00d7 20.039) and read as Ca."},
@@ -195,10 +195,12 @@ const UnitCase kUnitCases[] = {
     {"pore water chemistry::Ca concentration: ICP-AES [\u00b5M]::number", "500", "Ca", 20.039, "\u00b5mol/L",
      "Column 'pore water chemistry::Ca concentration: ICP-AES [\u00b5M]::number' gives Ca in \u00b5mol/L: its values "
      "were converted to mg/L (\u00d7 40.078 \u00f7 1000) and read as Ca."},
-    // Strontium is a trace element, read in ppm: a molar amount per litre is no mass fraction.
-    {"pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number", "94.46", "Sr", std::nullopt, "\u00b5mol/L",
-     "Column 'pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number' gives Sr in \u00b5mol/L, which has no "
-     "exact conversion to ppm, the unit Sr is read in: it was kept under its own name and not read as Sr."},
+    // A pore water's strontium, its only chemistry given per litre: read per litre, by its
+    // atomic weight.
+    {"pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number", "94.46", "Sr", 94.46 * 87.62 / 1000.0,
+     "\u00b5mol/L",
+     "Column 'pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number' gives Sr in \u00b5mol/L: its values "
+     "were converted to mg/L (\u00d7 87.62 \u00f7 1000) and read as Sr."},
     // Molar amounts of a trace element per kilogram convert with its standard atomic
     // weight; per litre they are no mass fraction, as µg/L is not.
     {"La (pmol/kg)", "100", "La", 1.3890547e-5, "pmol/kg",
@@ -220,12 +222,13 @@ const UnitCase kUnitCases[] = {
     {"Mg (\u00b5mol L^-1)", "1000", "Mg", 24.305, "\u00b5mol/L",
      "Column 'Mg (\u00b5mol L^-1)' gives Mg in \u00b5mol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 "
      "1000) and read as Mg."},
-    {"Ce (pmol/L)", "200", "Ce", std::nullopt, "pmol/L",
-     "Column 'Ce (pmol/L)' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was "
-     "kept under its own name and not read as Ce."},
-    {"Yb_pmol_l", "30", "Yb", std::nullopt, "pmol/L",
-     "Column 'Yb_pmol_l' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
-     "under its own name and not read as Yb."},
+    // A sea water's rare earths in pmol/L, the table's only chemistry: read per litre.
+    {"Ce (pmol/L)", "200", "Ce", 200 * 140.116 / 1e9, "pmol/L",
+     "Column 'Ce (pmol/L)' gives Ce in pmol/L: its values were converted to mg/L (\u00d7 140.116 \u00f7 1000000000) "
+     "and read as Ce."},
+    {"Yb_pmol_l", "30", "Yb", 30 * 173.045 / 1e9, "pmol/L",
+     "Column 'Yb_pmol_l' gives Yb in pmol/L: its values were converted to mg/L (\u00d7 173.045 \u00f7 1000000000) "
+     "and read as Yb."},
     // Mass fractions of a water ion, alone: a rock's element only beside its oxides or
     // traces, a water's amount per litre only beside its ions.
     {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",

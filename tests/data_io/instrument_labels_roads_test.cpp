@@ -275,13 +275,31 @@ TEST(InstrumentLabels, AChargeNamesAnElementOfOneIonOnly)
     };
     for (const Case& c : std::vector<Case>{{"Br(-)", "Br"}, {"I(-)", "I"}, {"Sr(2+)", "Sr"},
                                            {"Li(+)", "Li"}, {"Fe(2+)", ""}, {"Fe(3+)", ""}, {"Br(2-)", ""},
-                                           {"Sr(+)", ""}}) {
+                                           {"Sr(+)", ""}, {"Br-", "Br"}, {"I-", "I"}}) {
         SCOPED_TRACE(c.header);
         const std::optional<ElementHeader> element = element_header(QString::fromLatin1(c.header));
         ASSERT_EQ(element.has_value(), *c.symbol != 0);
         if (element) {
             EXPECT_EQ(element->symbol, QString::fromLatin1(c.symbol));
         }
+    }
+}
+
+// A water laboratory heads bromide with its bare sign ("Br-"): read as "Br(-)" and the
+// bare symbol are, on every road.
+TEST(InstrumentLabels, ABromideWithItsBareSignIsTheElement)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const std::string header : {"Br-", "Br(-)", "Br"}) {
+        SCOPED_TRACE(header);
+        const Rows rows{{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", header}, {"W1", "40", "12", "23", "35", "48", "0.16"}};
+        on_every_road(dir, "bromide_" + std::to_string(header.size()), rows, [&](const FileRoad& road) {
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 1u);
+            EXPECT_EQ(kept(*samples[0], QStringLiteral("Br")), std::optional<double>(0.16));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Cl")), std::optional<double>(35.0));
+        });
     }
 }
 

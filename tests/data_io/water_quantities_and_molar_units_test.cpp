@@ -329,10 +329,11 @@ TEST(MetalsSheet, ALaboratorysSheetOfMetalsInMicrogramsPerLitreIsImported)
         // Elements no variable reads, in the water's mg/L.
         EXPECT_EQ(stored(well, QStringLiteral("Fe")), 0.12) << what << words;
         EXPECT_EQ(stored(well, QStringLiteral("Zn")), 0.005) << what << words;
-        // Strontium is read in ppm: its µg/L is kept apart, as its figures stand.
-        EXPECT_FALSE(well.chemistry.contains(QStringLiteral("Sr"))) << what << words;
-        EXPECT_TRUE(all_warnings(*metals).contains(QStringLiteral("gives Sr in \u00b5g/L, which has no exact conversion to ppm")))
-            << what << words;
+        // A sheet whose every element is given per litre is a water's: its strontium, barium
+        // and lead are read per litre, in mg/L, as its iron is.
+        EXPECT_EQ(stored(well, QStringLiteral("Sr")), 0.4) << what << words;
+        EXPECT_EQ(stored(well, QStringLiteral("Pb")), 0.001) << what << words;
+        EXPECT_FALSE(all_warnings(*metals).contains(QStringLiteral("no exact conversion"))) << what << words;
         EXPECT_FALSE(all_warnings(*metals).contains(QStringLiteral("No header names a chemistry variable"))) << what << words;
     }
     // A rock's trace elements beside an element per litre keep the rock's unit: the

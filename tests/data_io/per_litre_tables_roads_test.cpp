@@ -1,0 +1,96 @@
+// A table whose chemistry is given per litre is a water's (or a leachate's) whatever its
+// elements, on every road: its barium, strontium and lead are read in mg/L as its iron
+// is, where a rock's table keeps its trace elements in ppm and a trace element per litre
+// beside a rock's unitless traces stays apart.
+
+#include "qstring_printer.h"
+#include "table_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+TEST(PerLitreTables, TraceElementsOfATableGivenPerLitreAreReadPerLitre)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        Rows rows;
+        const char* sample;
+        double barium;  // as stored, in mg/L (a water) or ppm (a rock)
+        double lead;
+    };
+    const std::vector<Case> cases{
+        // A portal's metals as one result per line, no anion among them, each line's unit
+        // its own (ug/l on one, mg/l on another).
+        {"long table of metals",
+         {{"source", "unit", "location_name", "variable_name", "collected_on", "value"},
+          {"USGS", "mg/l", "Well 7", "Calcium", "2018-06-25", "151.0"},
+          {"USGS", "mg/l", "Well 7", "Magnesium", "2018-06-25", "20.5"},
+          {"USGS", "ug/l", "Well 7", "Barium", "2018-06-25", "52"},
+          {"USGS", "mg/l", "Well 7", "Lead", "2018-06-25", "0.0062"},
+          {"USGS", "ug/l", "Well 7", "Strontium", "2018-06-25", "400"},
+          {"USGS", "mg/l", "Well 9", "Calcium", "2018-07-19", "41.2"}},
+         "Well 7", 0.052, 0.0062},
+        // Its neighbour with an anion: a water by its ions, read alike.
+        {"long table with an anion",
+         {{"source", "unit", "location_name", "variable_name", "collected_on", "value"},
+          {"USGS", "mg/l", "Well 7", "Calcium", "2018-06-25", "151.0"},
+          {"USGS", "mg/l", "Well 7", "Chloride", "2018-06-25", "35"},
+          {"USGS", "mg/l", "Well 7", "Sulfate", "2018-06-25", "48"},
+          {"USGS", "ug/l", "Well 7", "Barium", "2018-06-25", "52"},
+          {"USGS", "mg/l", "Well 7", "Lead", "2018-06-25", "0.0062"},
+          {"USGS", "ug/l", "Well 7", "Strontium", "2018-06-25", "400"},
+          {"USGS", "mg/l", "Well 9", "Calcium", "2018-07-19", "41.2"}},
+         "Well 7", 0.052, 0.0062},
+        // A wide table of metals alone, every unit per litre in its headers.
+        {"wide metals in ug/L",
+         {{"Sample", "Fe (ug/L)", "Ba (ug/L)", "Pb (ug/L)", "Sr (ug/L)"}, {"W1", "120", "52", "6.2", "400"}},
+         "W1", 0.052, 0.0062},
+        // The same in a units row.
+        {"wide metals over a units row",
+         {{"Sample", "Fe", "Ba", "Pb", "Sr"}, {"", "ug/L", "ug/L", "ug/L", "ug/L"}, {"W1", "120", "52", "6.2", "400"}},
+         "W1", 0.052, 0.0062},
+        // A rock's table: its Ba in ppm stays ppm.
+        {"rock in ppm",
+         {{"Sample", "SiO2", "Al2O3", "Ba (ppm)", "Pb (ppm)", "Sr (ppm)"}, {"R1", "50", "15", "520", "12", "400"}},
+         "R1", 520.0, 12.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const Files files = write_table(dir, QStringLiteral("per_litre_%1").arg(++n), c.rows);
+        for (const Road& road : every_road(files)) {
+            SCOPED_TRACE(std::string(c.what) + " / " + road.name + "\n" + all_warnings(road.dataset).toStdString());
+            const Sample* sample = sample_named(road.dataset, QString::fromLatin1(c.sample));
+            ASSERT_NE(sample, nullptr);
+            const std::optional<double> barium = stored(*sample, QStringLiteral("Ba"));
+            const std::optional<double> lead = stored(*sample, QStringLiteral("Pb"));
+            const std::optional<double> strontium = stored(*sample, QStringLiteral("Sr"));
+            ASSERT_TRUE(barium && lead && strontium);
+            EXPECT_NEAR(*barium, c.barium, 1e-12);
+            EXPECT_NEAR(*lead, c.lead, 1e-12);
+            EXPECT_NEAR(*strontium, c.barium == 520.0 ? 400.0 : 0.4, 1e-12);
+            EXPECT_FALSE(mentions(road, QStringLiteral("no exact conversion")));
+        }
+    }
+    // A trace element per litre beside a rock's traces that give no unit (read in ppm)
+    // is no water's table: it stays apart, said so.
+    const Files solution = write_table(dir, QStringLiteral("rock_beside_a_solution"),
+                                       {{"Sample", "La", "Ce", "Ba (ug/L)"}, {"R1", "20", "45", "52"}});
+    for (const Road& road : every_road(solution)) {
+        SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("R1"));
+        ASSERT_NE(sample, nullptr);
+        EXPECT_FALSE(stored(*sample, QStringLiteral("Ba")).has_value());
+        EXPECT_TRUE(mentions(road, QStringLiteral("no exact conversion to ppm")));
+    }
+}
+
+}  // namespace
