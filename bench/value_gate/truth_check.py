@@ -86,6 +86,9 @@ DERIVED = {"Mg#", "Fe#"}
 LONE_IRON = {"FeOT": "FeO", "Fe2O3T": "Fe2O3"}
 
 
+BELOW_LIMIT = re.compile(r"^\s*<\s*([0-9]+(?:[.,][0-9]+)?)\s*$")
+
+
 def listed(items, most):
     """The first `most` of the items, joined, with an ellipsis where some were left off."""
     items = list(items)
@@ -480,6 +483,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             end = max([end] + list(named_records))
     records = []
     codes = []  # (record, field, figure, its reading in the stored unit): "not measured" codes
+    # (record, field, figure, its reading, exact): a cell below a limit ("<0.05"), the figures an
+    # import may store for it (the limit, half of it), only to trace where a base's value came from.
+    below_limits = []
     for record in range(start, end + 1):
         cells = []
         has_any = False
@@ -490,6 +496,13 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             has_any = True
             value = number_of(raw_cell, truth_file.decimal)
             if value is None:
+                limit = BELOW_LIMIT.match(str(raw_cell))
+                limit = number_of(limit.group(1), truth_file.decimal) if limit else None
+                if limit is not None:
+                    factor, exact = factors.get(field, (None, True))
+                    for figure in (limit, limit / 2):
+                        below_limits.append((record, field, figure, figure * factor if factor is not None else None,
+                                             exact))
                 continue
             factor, exact = factors.get(field, (None, True))
             expected = value * factor if factor is not None else None
@@ -626,6 +639,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     codes_of = collections.defaultdict(list)
     for record, field, value, expected in codes:
         codes_of[record].append((field, value, expected, False))
+    limits_of = collections.defaultdict(list)
+    for record, field, value, expected, exact in below_limits:
+        limits_of[record].append((field, value, expected, exact))
     for sample in samples:
         sample["judged"] = True
     for record, is_analysis, cells in records:
@@ -635,7 +651,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         if "row" in sample:
             continue
         origins = []
-        for group, is_code in ((cells, False), (codes_of.get(record, ()), True)):
+        for group, is_code in ((cells, False), (codes_of.get(record, ()), True), (limits_of.get(record, ()), False)):
             for field, value, expected, exact in group:
                 text, truth = by_place.get(field, (f"@{field}", None))
                 origins.append((text, truth, value, expected, exact, is_code))

@@ -68,8 +68,8 @@ def units_row_on_every_sheet():
 
 def metals_sheet():
     # A laboratory's ions on one sheet and its metals in µg/L on another, the unit in a
-    # line under the symbols: the elements no variable reads are a water's mg/L, and
-    # the trace elements read in ppm are kept apart.
+    # line under the symbols: a sheet given per litre is a water's, every metal read in
+    # mg/L.
     book = Workbook()
     ions = book.active
     ions.title = "ions"
