@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 using namespace varonite;
@@ -43,6 +44,10 @@ const Case CASES[] = {
     {"SPIDER_PRIMITIVE_MANTLE", ".svg", &DiagramPage::export_svg},
     {"SPIDER_PRIMITIVE_MANTLE", ".pdf", &DiagramPage::export_pdf},
 };
+
+// Named in a test's output by what it exports, not by its bytes (a member pointer's
+// bytes differ from build to build).
+void PrintTo(const Case& c, std::ostream* out) { *out << c.type << c.suffix; }
 
 QByteArray file_bytes(const QString& path)
 {
