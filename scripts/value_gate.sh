@@ -213,6 +213,8 @@ python3 bench/value_gate/roads_agree.py "$out/tree.tsv" "${road_truths[@]}" --kn
 # the truth where there is one (and failing where there is none).
 for corpus in "${corpora[@]}"; do truth_args+=(--files "$(realpath "$corpus")"); done
 for file in "${extra[@]}"; do truth_args+=(--files "$(dirname "$file")"); done
+# The gate's own cases, where one has a column truth (the others are judged by their roads alone).
+for folder in "$here"/bench/value_gate/cases/*/; do truth_args+=(--files "${folder%/}"); done
 echo
 truth_status=0
 python3 bench/value_gate/truth_check.py "$out/tree.tsv" --base "$out/base.tsv" "${truth_args[@]}" \
