@@ -12,19 +12,19 @@ namespace varonite {
 
 // Whether a sheet's fields are a soil's or a sediment's elements: its sodium and calcium
 // in per cent beside its aluminium and iron, as the import judges a table's headers.
-static bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+static bool solids_elements_in_per_cent(const std::vector<SheetKindField>& fields, const ColumnMap& variables)
 {
     QStringList columns;
     QHash<QString, QString> units;
     // A field's unit, or its header's last line where a units row gave it.
-    const auto unit_of = [](const NormalizedField& field) {
+    const auto unit_of = [](const SheetKindField& field) {
         if (field.unit) return *field.unit;
         return field.header_parts.size() > 1 ? field.header_parts.back() : QString();
     };
-    const auto name_of = [](const NormalizedField& field) {
+    const auto name_of = [](const SheetKindField& field) {
         return field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
     };
-    for (const NormalizedField& field : schema.fields) {
+    for (const SheetKindField& field : fields) {
         columns.append(name_of(field));
         if (const QString unit = unit_of(field); !unit.isEmpty()) units.insert(name_of(field), unit);
     }
@@ -38,7 +38,7 @@ static bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, con
         columns, names,
         [&](const QString& canonical) {
             bool any = false;
-            for (const NormalizedField& field : schema.fields) {
+            for (const SheetKindField& field : fields) {
                 if (field.canonical_name != canonical && name_of(field).trimmed() != canonical) continue;
                 if (!per_cent(unit_of(field))) return false;
                 any = true;
@@ -51,9 +51,9 @@ static bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, con
 // Whether a soil's or a sediment's fields are a water's by its ions, as the import judges
 // a table's headers: an ion every field of which is in per cent of mass ("Ca" over "%")
 // is a solid's element and makes no water of the sheet.
-static bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+static bool water_of_ions_of_fields(const std::vector<SheetKindField>& fields, const ColumnMap& variables)
 {
-    const auto per_cent = [](const NormalizedField& field) {
+    const auto per_cent = [](const SheetKindField& field) {
         const QString unit = field.unit                        ? *field.unit
                              : field.header_parts.size() > 1 ? field.header_parts.back()
                                                              : QString();
@@ -64,7 +64,7 @@ static bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const C
     for (const auto& [canonical, header] : variables.chemistry) {
         bool any = false;
         bool all_per_cent = true;
-        for (const NormalizedField& field : schema.fields) {
+        for (const SheetKindField& field : fields) {
             const QString name = field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
             if (field.canonical_name != canonical && name.trimmed() != canonical) continue;
             any = true;
@@ -78,17 +78,17 @@ static bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const C
 // A sheet's kind as the import judges a table's: a water's by its ions or by every
 // chemistry field's unit per litre; else a rock's by a rock's variables or a solid's
 // elements in per cent.
-std::pair<bool, bool> water_or_rock_sheet(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+std::pair<bool, bool> water_or_rock_sheet(const std::vector<SheetKindField>& fields, const ColumnMap& variables)
 {
-    const bool solid = solids_elements_in_per_cent(schema, variables);
+    const bool solid = solids_elements_in_per_cent(fields, variables);
     QStringList units;
-    for (const NormalizedField& field : schema.fields)
+    for (const SheetKindField& field : fields)
         if (std::any_of(variables.chemistry.begin(), variables.chemistry.end(),
                         [&](const auto& entry) { return entry.second == field.display_name; }))
             units.append(field.unit                        ? *field.unit
                          : field.header_parts.size() > 1 ? field.header_parts.back()
                                                          : QString());
-    const bool water = (solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables))
+    const bool water = (solid ? water_of_ions_of_fields(fields, variables) : water_of_ions(variables))
                        || chemistry_given_per_litre(units);
     return {water, !water && (gives_a_rocks_variables(variables) || solid)};
 }

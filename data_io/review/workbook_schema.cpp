@@ -32,6 +32,16 @@
 
 namespace varonite {
 
+// The fields as the judge of a sheet's kind reads them.
+static std::vector<SheetKindField> sheet_kind_fields(const NormalizedSheetSchema& schema)
+{
+    std::vector<SheetKindField> fields;
+    fields.reserve(schema.fields.size());
+    for (const NormalizedField& field : schema.fields)
+        fields.push_back({field.canonical_name, field.display_name, field.unit, field.header_parts});
+    return fields;
+}
+
 namespace {
 
 using detail::counts_by_lookup;
@@ -446,7 +456,7 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         else if ((kept_apart[i] = kept_apart_of(field)))
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
-    const auto [water, rock] = water_or_rock_sheet(schema, variables);
+    const auto [water, rock] = water_or_rock_sheet(sheet_kind_fields(schema), variables);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
     // rock's or a mineral's.
@@ -523,7 +533,7 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
         }
     }
-    const auto [water, rock] = water_or_rock_sheet(schema, variables);
+    const auto [water, rock] = water_or_rock_sheet(sheet_kind_fields(schema), variables);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;
