@@ -11,6 +11,7 @@
 #include "ui/pages/diagram_registry.h"
 #include "ui/views/resizable_diagram_view.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,25 @@ TEST_P(ExportProgressTest, AnExportThatRunsOutWritesTheSameBytesAndSaysSo)
     EXPECT_EQ(file_bytes(target()), quiet);
     EXPECT_EQ(informations.size(), 2);
     EXPECT_EQ(files(), QStringList{QFileInfo(target()).fileName()});
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u' ').toStdString();
+}
+
+// A close the window system asks of the window while the file is written is refused: the
+// page is still there when the writer ends, and the file is whole.
+TEST_P(ExportProgressTest, AWindowsCloseAskedDuringAnExportIsRefused)
+{
+    run_export();
+    const QByteArray quiet = file_bytes(target());
+    ASSERT_FALSE(quiet.isEmpty());
+    int ticks = 0;
+    export_progress_hook() = [&](QProgressDialog&) {
+        if (ticks++ == 0) QCoreApplication::postEvent(widget->windowHandle(), new QCloseEvent);
+    };
+    run_export();
+    EXPECT_GT(ticks, 1);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(file_bytes(target()), quiet);
+    EXPECT_EQ(informations.size(), 2);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u' ').toStdString();
 }
 

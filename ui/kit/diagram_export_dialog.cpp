@@ -7,6 +7,7 @@
 #include "ui/kit/ui_text.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -28,6 +29,31 @@ namespace {
 constexpr int EXPORT_DIALOG_DELAY_MS = 300;
 constexpr std::chrono::milliseconds EXPORT_TICK{30};
 
+// While an export writes, a window's close asked of the window system (which the held
+// input lets through) is refused: the window and its page stay until the writer is done.
+// The progress dialog's own close is its Cancel, and stands.
+class CloseRefusal : public QObject {
+public:
+    explicit CloseRefusal(const QWidget* dialog) : _dialog(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+    ~CloseRefusal() override { QCoreApplication::instance()->removeEventFilter(this); }
+    CloseRefusal(const CloseRefusal&) = delete;
+    CloseRefusal& operator=(const CloseRefusal&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || watched == _dialog || !watched->isWidgetType()) return false;
+        // A tooltip's or a menu's close is its own hiding, no window's.
+        const Qt::WindowType type = static_cast<QWidget*>(watched)->windowType();
+        if (type != Qt::Window && type != Qt::Dialog) return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    const QWidget* _dialog;
+};
+
 // Runs `write` on this thread with a progress dialog that has a Cancel: every checkpoint
 // of the writer lets the window paint, and a cancel stops the writer there. Until the
 // dialog shows, no input is handled, so nothing reaches the page while it is written;
@@ -46,6 +72,7 @@ bool write_with_progress(QWidget* parent, const std::function<void()>& write)
     dialog.hide();
     QElapsedTimer clock;
     clock.start();
+    const CloseRefusal refusal(&dialog);
     const std::function<void(QProgressDialog&)> hook = export_progress_hook();
     const ExportWatch watch(
         [&] {
