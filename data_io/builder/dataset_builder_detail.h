@@ -338,6 +338,9 @@ private:
     QStringList _bare_symbols;  // as read_element_mode found them
     double bare_figure(std::size_t row, std::int64_t position);
     void warn_element_units();
+    // Names the columns of a phase, or of a copy of the analysis, that nothing was read
+    // from ("SiO2_plag" beside the melt's "SiO2"), so that none is left unsaid.
+    void warn_phase_columns_kept();
     // A water's columns of species no variable takes (an iron of one valence, a
     // phosphate's other ions, a total of phosphorus), named once a kind, with why.
     void warn_unread_water_species();
@@ -880,6 +883,11 @@ private:
     OrderedMap<QString, QString> _row_units;  // of read_units_row
     // The headers of elements that no variable reads, with what each header says.
     QHash<QString, ElementHeader> _element_headers;
+    // Headers that name an element by its written-out name alone ("Hierro", "Boro"), by
+    // column: the element's beside a water's ions (settle_element_units), and those of
+    // them whose figures were kept as written under the element's symbol.
+    QHash<QString, QString> _elements_named_alone;
+    QStringList _elements_named_alone_read;
     OrderedMap<QString, QString> _element_row_units;  // their units row's units
     // An instrument's column families (find_element_columns), by the headers the sheet
     // shows: each element's concentration is read as the element, its other members are

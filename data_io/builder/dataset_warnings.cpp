@@ -3,6 +3,7 @@
 // that supplied a variable, total iron and the below-detection values.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/recognition/phases.h"
 #include "data_io/vocabulary/bases.h"
 
 #include <algorithm>
@@ -210,6 +211,40 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
     }
 }
 
+namespace {
+
+// A header's words as the species named in words are compared: without what its brackets
+// hold, its unit or the part measured, its accents and its case ("OXIGENIO_DISSOLVIDO",
+// "Hydrogen Sulfide (mg/L)", "NH3_f" as "oxigenio dissolvido", "hydrogen sulfide", "nh3").
+QString words_of_species(const QString& header)
+{
+    static const QSet<QString> dropped{QStringLiteral("mg"),   QStringLiteral("l"),    QStringLiteral("mgl"),
+                                       QStringLiteral("ug"),   QStringLiteral("ugl"),  QStringLiteral("ppb"),
+                                       QStringLiteral("ppm"),  QStringLiteral("f"),    QStringLiteral("diss"),
+                                       QStringLiteral("dis"),  QStringLiteral("field"), QStringLiteral("lab")};
+    QString text;
+    int depth = 0;
+    for (const QChar c : header.normalized(QString::NormalizationForm_D)) {
+        if (c == u'(' || c == u'[') ++depth;
+        else if ((c == u')' || c == u']') && depth > 0) --depth;
+        else if (depth == 0 && c.category() != QChar::Mark_NonSpacing) text.append(c.toLower());
+    }
+    QStringList words;
+    QString word;
+    const auto flush = [&] {
+        if (!word.isEmpty() && !dropped.contains(word)) words.append(word);
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) word.append(c);
+        else if (c != u'/') flush();
+    }
+    flush();
+    return words.join(u' ');
+}
+
+}  // namespace
+
 void DatasetBuilder::warn_unread_water_species()
 {
     if (!_water_table) return;
@@ -218,10 +253,17 @@ void DatasetBuilder::warn_unread_water_species()
         for (const UnreadSpecies& known : unread_water_species()) out.insert(QString::fromUtf16(known.name), known.kind);
         return out;
     }();
+    static const QHash<QString, UnreadSpeciesKind> in_words = [] {
+        QHash<QString, UnreadSpeciesKind> out;
+        for (const UnreadSpecies& known : unread_water_species_in_words())
+            out.insert(QString::fromUtf16(known.name), known.kind);
+        return out;
+    }();
     QSet<QString> read;
     for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
     for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
         for (const QString& header : more) read.insert(header);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) read.insert(column.header);
     std::map<UnreadSpeciesKind, QStringList> named;
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
@@ -234,10 +276,15 @@ void DatasetBuilder::warn_unread_water_species()
             ++end;
         QString name = header.left(end);
         while (name.endsWith(u'.')) name.chop(1);
-        if (const auto kind = species.constFind(name); kind != species.constEnd()) named[*kind].append(header);
+        if (const auto kind = species.constFind(name); kind != species.constEnd()) {
+            named[*kind].append(header);
+            continue;
+        }
+        if (const auto kind = in_words.constFind(words_of_species(header)); kind != in_words.constEnd())
+            named[*kind].append(header);
     }
     for (const auto& [kind, headers] : named) {
-        const QString columns = quoted_first(headers, 6);
+        const QString columns = quoted_first(headers, 24);
         switch (kind) {
         case UnreadSpeciesKind::OneValence:
             warn(QStringLiteral("Column(s) %1 give a metal of one valence (Fe2+, Fe3+), not the element's total its "
@@ -252,6 +299,21 @@ void DatasetBuilder::warn_unread_water_species()
         case UnreadSpeciesKind::PhosphorusTotal:
             warn(QStringLiteral("Column(s) %1 give a total of phosphorus's forms (TP, TDP), not the phosphate ion PO4: "
                                 "kept under their own names.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::NitrogenTotal:
+            warn(QStringLiteral("Column(s) %1 give a total of nitrogen's forms (TN, total nitrogen), not one of its "
+                                "ions (NO3, NO2, NH4): kept under their own names.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::DissolvedGas:
+            warn(QStringLiteral("Column(s) %1 give a gas dissolved in the water (oxygen, hydrogen sulfide, ammonia), "
+                                "which no variable takes: kept under their own names.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::OtherSpecies:
+            warn(QStringLiteral("Column(s) %1 give a species no variable of a water takes (cyanide, sulfide, "
+                                "hydroxide): kept under their own names.")
                      .arg(columns));
             break;
         case UnreadSpeciesKind::BasisUnsaid:
@@ -291,6 +353,20 @@ void DatasetBuilder::warn_element_units()
     for (const Group& group : groups)
         warn(file_name_unit_finding(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
                                     group.name == 2));
+    {
+        QStringList headers;
+        QStringList symbols;
+        for (const QString& column : _elements_named_alone_read) {
+            const auto element = _element_units.find(column);
+            if (element == _element_units.end()) continue;
+            headers.append(quoted_text(shown_header(column)));
+            symbols.append(element->second.symbol);
+        }
+        if (!headers.isEmpty())
+            warn(QStringLiteral("Column(s) %1 name elements by their written-out names and give no unit: their "
+                                "figures were kept as the file writes them, under the elements' symbols (%2).")
+                     .arg(headers.join(QStringLiteral(", ")), symbols.join(QStringLiteral(", "))));
+    }
     for (const ElementColumnKept& kept : _element_columns_kept) {
         const QString frame =
             QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.");
@@ -335,6 +411,31 @@ void DatasetBuilder::warn_element_units()
     }
     by_density = variables_by_density + by_density;
     if (!by_density.isEmpty()) warn(density_note(by_density));
+    warn_phase_columns_kept();
+}
+
+void DatasetBuilder::warn_phase_columns_kept()
+{
+    QSet<QString> read;
+    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
+    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
+        for (const QString& header : more) read.insert(header);
+    QStringList kept;
+    for (const QString& column : _dataset.imported_columns) {
+        if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
+        const QString shown = shown_header(column);
+        if (!phase_form(shown)) continue;
+        const QString quoted = quoted_text(shown);
+        // A column another line names is told there.
+        if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
+                        [&](const QString& warning) { return warning.contains(quoted); }))
+            continue;
+        kept.append(quoted);
+    }
+    if (kept.isEmpty()) return;
+    warn(QStringLiteral("Column(s) %1 give a phase, or a copy of the analysis, that no variable was read from: "
+                        "kept under their own headers.")
+             .arg(kept.join(QStringLiteral(", "))));
 }
 
 QStringList DatasetBuilder::other_sample_columns() const
@@ -742,7 +843,8 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
         kept.append(quoted);
     }
     if (kept.isEmpty()) return;
-    constexpr qsizetype kNamed = 12;
+    // Every such column is named: one left out would be left unsaid.
+    constexpr qsizetype kNamed = 100;
     const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
     if (kept.size() == 1)
         warn(QStringLiteral("Column %1 is headed by an element or an oxide but gives no unit: its figures were kept as "

@@ -51,6 +51,10 @@ void DatasetBuilder::find_element_columns()
             _element_headers.insert(column, *element);
             continue;
         }
+        if (std::optional<QString> symbol = element_name_alone(shown_header(column))) {
+            _elements_named_alone.insert(column, *symbol);
+            continue;
+        }
         // An element on the emission line it was measured on ("Fe 238.204-A", "Mg 279.553 nm
         // (mg/L)"): the element, with what follows the line read as it is after a symbol;
         // where nothing gives its unit, its figures are in the table's, as its bare
@@ -323,6 +327,21 @@ void DatasetBuilder::keep_elements_below_their_oxides()
 
 void DatasetBuilder::settle_element_units()
 {
+    // An element named by its written-out name alone is one beside a water's ions, where
+    // a laboratory heads its metals so ("Hierro", "Manganeso", "Boro" beside "Calcio"); in
+    // any other table the word may name anything. The gases and the nutrients' elements
+    // a water's laboratory names alone ("Nitrogen", "Oxygen", "Phosphorus") are its total
+    // nitrogen, its dissolved oxygen and its total phosphorus, which no column of an
+    // element holds.
+    if (_water_table && !_elements_named_alone.isEmpty()) {
+        static const QSet<QString> not_alone{
+            QStringLiteral("H"), QStringLiteral("He"), QStringLiteral("C"),  QStringLiteral("N"),
+            QStringLiteral("O"), QStringLiteral("F"),  QStringLiteral("Ne"), QStringLiteral("P"),
+            QStringLiteral("S"), QStringLiteral("Ar"), QStringLiteral("Kr"), QStringLiteral("Xe"),
+            QStringLiteral("I")};
+        for (auto named = _elements_named_alone.constBegin(); named != _elements_named_alone.constEnd(); ++named)
+            if (!not_alone.contains(*named)) _element_headers.insert(named.key(), ElementHeader{*named, std::nullopt});
+    }
     if (_element_headers.isEmpty()) return;
     // A water's table by its ions, or by its elements' own units: a laboratory's sheet of
     // metals in µg/L beside its sheet of ions gives no ion to tell it by.
@@ -432,6 +451,13 @@ void DatasetBuilder::settle_element_units()
         // import stores them.
         if (!unit && of_a_family && !_families.units_column && family_figures_past_per_cent()) unit = kPpm;
         if (!unit && of_a_family) _family_columns_without_unit.append(column);
+        // An element a water's laboratory names in words alone keeps its figures as
+        // written, as its bare symbol would, under its symbol: under the word no reading
+        // would find it.
+        if (!unit && water && _elements_named_alone.contains(column)) {
+            unit = kMgPerLitre;
+            _elements_named_alone_read.append(column);
+        }
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
         if (const auto [plain, basis] = split_basis(canonical_unit(*unit)); !plain.isEmpty() && basis == element->symbol)

@@ -570,6 +570,7 @@ bool spells_a_unit(const QString& word)
 struct AfterName {
     std::optional<QString> unit;
     bool method = false;  // a method of measuring a solid is written ("F_SIMS", "F EPMA")
+    bool any_method = false;  // a method of any kind is written ("AR", "FA", "ICP")
 };
 // `after_mass`: the words follow the mass the element was measured at ("Zn64 He Conc.
 // [ppm]"), where a reaction cell's gas mode may stand.
@@ -646,11 +647,13 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
         if (no_value.contains(lower[i]) || phases.contains(lower[i])) return std::nullopt;
         if (const qsizetype solid = phrase_at(lower, i, solid_method_phrases()); solid > 0) {
             after.method = true;
+            after.any_method = true;
             i += solid;
             continue;
         }
         if (const qsizetype n = std::max(phrase_at(lower, i, method_phrases()), phrase_at(lower, i, fraction_phrases()));
             n > 0) {
+            if (phrase_at(lower, i, method_phrases()) == n) after.any_method = true;
             i += n;
             continue;
         }
@@ -708,7 +711,39 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
     return after;
 }
 
+// A name as the written-out names are compared: lower case, without its accents
+// ("Arsénico", "Níquel", "Alumínio" as "arsenico", "niquel", "aluminio").
+QString folded_name(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : QString(name.toString()).normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) out.append(c.toLower());
+    return out;
+}
+
+const QHash<QString, QString>& written_element_names()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> out;
+        for (const WrittenElementName& element : ELEMENT_NAMES)
+            out.insert(QString::fromLatin1(element.name).toLower(), QString::fromLatin1(element.symbol));
+        return out;
+    }();
+    return names;
+}
+
 }  // namespace
+
+std::optional<QString> element_name_alone(const QString& header)
+{
+    const QString text = trimmed(header);
+    if (text.size() < 3 || text.size() > 13) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); })) return std::nullopt;
+    const auto symbol = written_element_names().constFind(folded_name(text));
+    if (symbol == written_element_names().constEnd()) return std::nullopt;
+    return *symbol;
+}
 
 bool is_element_symbol(const QString& text)
 {
@@ -765,9 +800,13 @@ std::optional<ElementHeader> element_header(const QString& header)
         if (letters < head.size()) {
             const bool point = dotted(letters);
             const std::optional<AfterName> after = words_after_name(head.mid(point ? letters + 1 : letters));
-            words_fit = after.has_value() && (!point || (after->unit && !after->method));
+            // After a point, a method alone as a survey's R names write its digestions and
+            // instruments ("Ag.AR", "Au.FA", "Cu.ICP"): the element as measured so, in the
+            // table's unit where nothing gives its own, as its bare symbol's figures are.
+            const bool method_alone = point && after && !after->unit && after->any_method;
+            words_fit = after.has_value() && (!point || (after->unit && !after->method) || method_alone);
             if (after) unit = after->unit;
-            solid_method = after && after->method;
+            solid_method = after && (after->method || method_alone);
         }
         if (words_fit && other_lines(unit)) {
             QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
@@ -811,17 +850,12 @@ std::optional<ElementHeader> element_header(const QString& header)
     // An element's name written out, with its unit or the part measured after it
     // ("Aluminum (µg/g dry)", "Barium_Total"): never the name alone.
     {
-        static const QHash<QString, QString> names = [] {
-            QHash<QString, QString> out;
-            for (const WrittenElementName& element : ELEMENT_NAMES)
-                out.insert(QString::fromLatin1(element.name).toLower(), QString::fromLatin1(element.symbol));
-            return out;
-        }();
         qsizetype end = 0;
-        while (end < head.size() && end <= 12 && head[end].isLetter() && head[end].unicode() < 128) ++end;
+        while (end < head.size() && end <= 12 && head[end].isLetter()) ++end;
         const bool point = end >= 3 && dotted(end);
         if (end >= 3 && end < head.size() && (is_separator(head[end]) || point))
-            if (const auto symbol = names.constFind(head.left(end).toLower()); symbol != names.constEnd())
+            if (const auto symbol = written_element_names().constFind(folded_name(head.left(end)));
+                symbol != written_element_names().constEnd())
                 if (const std::optional<AfterName> after = words_after_name(head.mid(point ? end + 1 : end));
                     after && (!point || after->unit)) {
                     std::optional<QString> unit = after->unit;

@@ -123,6 +123,10 @@ struct ElementHeader {
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);
+// The symbol of an element a header names by its written-out name alone ("Hierro",
+// "Níquel", "Boro"), which element_header does not read: beside a water's ions it is the
+// element, as its bare symbol is (DatasetBuilder::settle_element_units).
+std::optional<QString> element_name_alone(const QString& header);
 // Whether a text is the symbol of an element found in nature, written as chemists write it.
 bool is_element_symbol(const QString& text);
 // How the values of an element or an oxide that no variable of the tables reads, given

@@ -160,7 +160,10 @@ const AliasTable CHEMISTRY_ALIASES{
                       u"Fe\u2082O\u2083T", u"Fe2O3T_calc", u"Fe203T"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
-    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2", u"Si02"})},
+    // Silica by its name, as a water's laboratory writes it in English, Spanish and
+    // Portuguese, is the oxide.
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2", u"Si02",
+                    u"Silica", u"Silice", u"S\u00edlice", u"S\u00edlica"})},
     {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o", u"Na20"})},
     {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o", u"K20"})},
     {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno", u"Mn0"})},

@@ -125,6 +125,16 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     // German, Spanish, French ("Fer total"), and the Italian and Portuguese iron.
     {"Eisen", "Fe"}, {"Mangan", "Mn"}, {"Kupfer", "Cu"}, {"Zink", "Zn"},
     {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"},
-    {"Fer", "Fe"}, {"Cuivre", "Cu"}};
+    {"Fer", "Fe"}, {"Cuivre", "Cu"},
+    // The other metals and metalloids a water's laboratory reports, in Spanish and in
+    // Portuguese, written without their accents (the names are compared so): "Arsénico"
+    // and "Arsênio" are "Arsenico" and "Arsenio".
+    {"Boro", "B"}, {"Arsenico", "As"}, {"Arsenio", "As"}, {"Cadmio", "Cd"}, {"Cromo", "Cr"},
+    {"Mercurio", "Hg"}, {"Niquel", "Ni"}, {"Plata", "Ag"}, {"Prata", "Ag"}, {"Selenio", "Se"},
+    {"Vanadio", "V"}, {"Zinco", "Zn"}, {"Cobalto", "Co"}, {"Molibdeno", "Mo"}, {"Molibdenio", "Mo"},
+    {"Antimonio", "Sb"}, {"Berilio", "Be"}, {"Litio", "Li"}, {"Estano", "Sn"}, {"Estanho", "Sn"},
+    {"Talio", "Tl"}, {"Bismuto", "Bi"}, {"Manganes", "Mn"},
+    // A water's halide by its ion's name: the element, as "Br-" is.
+    {"Bromide", "Br"}, {"Bromuro", "Br"}, {"Brometo", "Br"}};
 
 }  // namespace varonite

@@ -106,13 +106,42 @@ const std::vector<UnreadSpecies>& unread_water_species()
     return species;
 }
 
+const std::vector<UnreadSpecies>& unread_water_species_in_words()
+{
+    using enum UnreadSpeciesKind;
+    static const std::vector<UnreadSpecies> species{
+        {u"nitrogeno total", NitrogenTotal},       {u"nitrogenio total", NitrogenTotal},
+        {u"nitrogen total", NitrogenTotal},        {u"total nitrogen", NitrogenTotal},
+        {u"tn", NitrogenTotal},                    {u"tdn", NitrogenTotal},
+        {u"fosforo total", PhosphorusTotal},       {u"phosphorus total", PhosphorusTotal},
+        {u"total phosphorus", PhosphorusTotal},    {u"total p", PhosphorusTotal},
+        {u"p total", PhosphorusTotal},             {u"po4 tot", PhosphorusTotal},
+        {u"po4 total", PhosphorusTotal},           {u"fosfato total", PhosphorusTotal},
+        {u"ortofosfato", BasisUnsaid},             {u"ortofosfatos", BasisUnsaid},
+        {u"orthophosphate", BasisUnsaid},          {u"orthophosphates", BasisUnsaid},
+        {u"oxigeno disuelto", DissolvedGas},       {u"oxigenio dissolvido", DissolvedGas},
+        {u"dissolved oxygen", DissolvedGas},       {u"do", DissolvedGas},
+        {u"od", DissolvedGas},                     {u"o2", DissolvedGas},
+        {u"h2s", DissolvedGas},                    {u"hydrogen sulfide", DissolvedGas},
+        {u"hydrogen sulphide", DissolvedGas},      {u"nh3", DissolvedGas},
+        {u"ammonia", DissolvedGas},                {u"amoniaco", DissolvedGas},
+        {u"cianuro", OtherSpecies},                {u"cyanide", OtherSpecies},
+        {u"cyanide wad", OtherSpecies},            {u"cn", OtherSpecies},
+        {u"sulfuro", OtherSpecies},                {u"sulfide", OtherSpecies},
+        {u"sulphide", OtherSpecies},               {u"bisulfide", OtherSpecies},
+        {u"hs", OtherSpecies},                     {u"hydroxide", OtherSpecies},
+        {u"hidroxido", OtherSpecies},              {u"oh", OtherSpecies}};
+    return species;
+}
+
 const std::vector<NamedBasis>& names_with_their_basis()
 {
     static const std::vector<NamedBasis> names{
         {u"Nitrogeno amoniacal", u"NH4", u"N"}, {u"Nitrog\u00eano amoniacal", u"NH4", u"N"},
         {u"Nitrogenio amoniacal", u"NH4", u"N"}, {u"Ammonia nitrogen", u"NH4", u"N"},
         {u"Ammoniacal nitrogen", u"NH4", u"N"}, {u"Nitrogen_Ammonia", u"NH4", u"N"},
-        {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrate nitrogen", u"NO3", u"N"},
+        {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrogen_Ammonia_Total", u"NH4", u"N"},
+        {u"Nitrate nitrogen", u"NO3", u"N"},
         {u"Nitrite nitrogen", u"NO2", u"N"},
         // An agency's total alkalinity with its species after it and no "as"
         // ("ALKALINITY TOTAL CACO3").

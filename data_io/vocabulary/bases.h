@@ -81,12 +81,26 @@ const std::vector<SpelledBasis>& spelled_bases();
 // head them, once a kind, with why, and reads none of them as a variable (an iron of
 // one valence is no total iron; a phosphate's other ions and a total of phosphorus's
 // forms are no PO4; an orthophosphate that does not say its basis is P or PO4).
-enum class UnreadSpeciesKind { OneValence, OtherPhosphate, PhosphorusTotal, BasisUnsaid };
+// A total of nitrogen's forms is no ion of it either; a gas dissolved in the water and
+// the species no diagram of a water plots (cyanide, sulfide, hydroxide) have no variable.
+enum class UnreadSpeciesKind {
+    OneValence,
+    OtherPhosphate,
+    PhosphorusTotal,
+    BasisUnsaid,
+    NitrogenTotal,
+    DissolvedGas,
+    OtherSpecies
+};
 struct UnreadSpecies {
     const char16_t* name;  // as a header writes it before its unit
     UnreadSpeciesKind kind;
 };
 const std::vector<UnreadSpecies>& unread_water_species();
+// The same by their names in words, compared by the header's words without its unit,
+// its brackets and its accents, in lower case, one space between them ("Nitrogeno total",
+// "OXIGENIO_DISSOLVIDO", "Hydrogen Sulfide (mg/L)").
+const std::vector<UnreadSpecies>& unread_water_species_in_words();
 const std::vector<NamedBasis>& names_with_their_basis();
 
 // The nutrient ions of a water, which the water diagrams do not read: molar mass
