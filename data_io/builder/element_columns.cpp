@@ -327,20 +327,26 @@ void DatasetBuilder::keep_elements_below_their_oxides()
 
 void DatasetBuilder::settle_element_units()
 {
-    // An element named by its written-out name alone is one beside a water's ions, where
-    // a laboratory heads its metals so ("Hierro", "Manganeso", "Boro" beside "Calcio"); in
-    // any other table the word may name anything. The gases and the nutrients' elements
-    // a water's laboratory names alone ("Nitrogen", "Oxygen", "Phosphorus") are its total
-    // nitrogen, its dissolved oxygen and its total phosphorus, which no column of an
-    // element holds.
-    if (_water_table && !_elements_named_alone.isEmpty()) {
+    // An element named by its written-out name alone is one beside a water's ions where
+    // the table names two metals so at least, as a laboratory heads its list of metals
+    // ("Hierro", "Manganeso", "Boro" beside "Calcio"); one such word alone may name
+    // anything (El Hierro is an island, Cobre a town), and so may any word of a table
+    // that is no water's. The gases and the nutrients' elements a water's laboratory
+    // names alone ("Nitrogen", "Oxygen", "Phosphorus") are its total nitrogen, its
+    // dissolved oxygen and its total phosphorus, which no column of an element holds.
+    if (_water_table && _elements_named_alone.size() >= 2) {
         static const QSet<QString> not_alone{
             QStringLiteral("H"), QStringLiteral("He"), QStringLiteral("C"),  QStringLiteral("N"),
             QStringLiteral("O"), QStringLiteral("F"),  QStringLiteral("Ne"), QStringLiteral("P"),
             QStringLiteral("S"), QStringLiteral("Ar"), QStringLiteral("Kr"), QStringLiteral("Xe"),
             QStringLiteral("I")};
+        QHash<QString, QString> metals;
         for (auto named = _elements_named_alone.constBegin(); named != _elements_named_alone.constEnd(); ++named)
-            if (!not_alone.contains(*named)) _element_headers.insert(named.key(), ElementHeader{*named, std::nullopt});
+            if (!not_alone.contains(*named)) metals.insert(named.key(), *named);
+        const QSet<QString> elements(metals.cbegin(), metals.cend());
+        if (elements.size() >= 2)
+            for (auto named = metals.constBegin(); named != metals.constEnd(); ++named)
+                _element_headers.insert(named.key(), ElementHeader{*named, std::nullopt});
     }
     if (_element_headers.isEmpty()) return;
     // A water's table by its ions, or by its elements' own units: a laboratory's sheet of

@@ -818,6 +818,27 @@ std::optional<ElementHeader> element_header(const QString& header)
                 return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false, false, solid_method};
         }
     }
+    // A metal with its total written on after its symbol, as a water's database heads it
+    // ("Fetot", "FeTot", "Mn_tot" is read above): the element, with what follows read as
+    // after its symbol. The nutrients' and the gases' elements so ("Ptot", "Ntot") are a
+    // water's totals of their forms, never an element's column.
+    for (qsizetype n = 1; n <= 2 && n + 3 <= head.size(); ++n) {
+        const QString symbol = head.left(n);
+        if (!is_element_symbol(symbol) || QStringView(head).mid(n, 3).compare(u"tot", Qt::CaseInsensitive) != 0
+            || (n + 3 < head.size() && !is_separator(head[n + 3])))
+            continue;
+        static const QSet<QString> totals_of_forms{QStringLiteral("N"), QStringLiteral("P"), QStringLiteral("C"),
+                                                   QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("H")};
+        if (totals_of_forms.contains(symbol)) break;
+        std::optional<QString> unit;
+        if (n + 3 < head.size()) {
+            const std::optional<AfterName> after = words_after_name(head.mid(n + 3));
+            if (!after) break;
+            unit = after->unit;
+        }
+        if (other_lines(unit)) return ElementHeader{symbol, std::move(unit), false, false};
+        break;
+    }
     // An element with the mass it was measured at and no separator, as an ICP-MS export
     // heads it ("Fe56", "Zn66", "Mo95 (ppm)"): the element, read as "Fe_ppm_m56" is,
     // only at the mass of one of its isotopes found in nature ("Fe50", "Co60" are none),

@@ -133,8 +133,6 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Mercurio", "Hg"}, {"Niquel", "Ni"}, {"Plata", "Ag"}, {"Prata", "Ag"}, {"Selenio", "Se"},
     {"Vanadio", "V"}, {"Zinco", "Zn"}, {"Cobalto", "Co"}, {"Molibdeno", "Mo"}, {"Molibdenio", "Mo"},
     {"Antimonio", "Sb"}, {"Berilio", "Be"}, {"Litio", "Li"}, {"Estano", "Sn"}, {"Estanho", "Sn"},
-    {"Talio", "Tl"}, {"Bismuto", "Bi"}, {"Manganes", "Mn"},
-    // A water's halide by its ion's name: the element, as "Br-" is.
-    {"Bromide", "Br"}, {"Bromuro", "Br"}, {"Brometo", "Br"}};
+    {"Talio", "Tl"}, {"Bismuto", "Bi"}, {"Manganes", "Mn"}};
 
 }  // namespace varonite

@@ -16,7 +16,10 @@ const std::vector<const char*>& method_phrases()
         "wdx",       "edx",       "fire assay", "fa",         "aqua regia",  "ar",                  "cvaas",
         "gfaas",
         // An agency's titration to the inflection point of its curve.
-        "inflection point titration"};
+        "inflection point titration",
+        // The mass spectrometer a compilation names for the volatiles it released
+        // ("CO2(WT%)[MS]", "H2O(WT%)[MS]").
+        "ms"};
     return phrases;
 }
 
