@@ -876,7 +876,8 @@ void DatasetBuilder::keep_other_method_rare_earths_apart()
         else _column_map.chemistry_alternatives.erase(element);
     }
     if (kept.isEmpty()) return;
-    constexpr qsizetype kNamed = 6;
+    // Every column kept is named: one left out of the list would be left unsaid.
+    constexpr qsizetype kNamed = 100;
     const QString listed =
         kept.mid(0, kNamed).join(QStringLiteral(", ")) + (kept.size() > kNamed ? QStringLiteral(", \u2026") : QString());
     QString sentence = QStringLiteral("The rare earths are given by more than one method: each sample's pattern is read "

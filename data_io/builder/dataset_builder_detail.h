@@ -341,6 +341,9 @@ private:
     // Names the columns of a phase, or of a copy of the analysis, that nothing was read
     // from ("SiO2_plag" beside the melt's "SiO2"), so that none is left unsaid.
     void warn_phase_columns_kept();
+    // Names the columns of figures whose headers begin with a chemistry name and go on in
+    // words no reading takes, kept under their own headers.
+    void warn_chemistry_words_kept();
     // A water's columns of species no variable takes (an iron of one valence, a
     // phosphate's other ions, a total of phosphorus), named once a kind, with why.
     void warn_unread_water_species();

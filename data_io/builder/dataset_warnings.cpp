@@ -3,7 +3,10 @@
 // that supplied a variable, total iron and the below-detection values.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/recognition/column_units.h"
+#include "data_io/recognition/matching_key.h"
 #include "data_io/recognition/phases.h"
+#include "data_io/recognition/recognition_key.h"
 #include "data_io/vocabulary/bases.h"
 
 #include <algorithm>
@@ -432,9 +435,69 @@ void DatasetBuilder::warn_phase_columns_kept()
             continue;
         kept.append(quoted);
     }
+    if (!kept.isEmpty())
+        warn(QStringLiteral("Column(s) %1 give a phase, or a copy of the analysis, that no variable was read from: "
+                            "kept under their own headers.")
+                 .arg(kept.join(QStringLiteral(", "))));
+    warn_chemistry_words_kept();
+}
+
+void DatasetBuilder::warn_chemistry_words_kept()
+{
+    // A column of figures whose header begins with a variable's, an element's or an
+    // oxide's name and goes on in words the import does not read ("NO3_f", "FeO calc",
+    // "Silica_Reactive_Diss", "CH4(WT%)[MS]"): nothing says those words leave the
+    // figures the variable's, so they are not read as it, and the report says so.
+    QSet<QString> read;
+    if (_column_map.sample) read.insert(*_column_map.sample);
+    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
+    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
+        for (const QString& header : more) read.insert(header);
+    for (const auto& [field, header] : _column_map.text) read.insert(header);
+    for (const auto& [field, header] : _column_map.coordinates) read.insert(header);
+    for (const QString& header : _column_map.not_variables) read.insert(header);
+    // Those kept apart are named by their own lines, with their reasons.
+    for (const auto& [later, first] : _column_map.set_aside) read.insert(later);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) read.insert(column.header);
+    for (const auto& [header, name] : _oxide_apart_names) read.insert(header);
+    for (const ElementColumnKept& kept : _element_columns_kept) read.insert(kept.column);
+    for (const ColumnKeptApart& column : _element_columns_apart) read.insert(column.header);
+    for (const ElementBelowItsOxide& below : _element_columns_below_oxide) read.insert(below.column);
+    const auto names_chemistry = [](const QString& word) {
+        if (word.isEmpty()) return false;
+        if (element_header(word) || element_name_alone(word)) return true;
+        const auto owner = chemistry_of_key().constFind(recognition_key(word));
+        return owner != chemistry_of_key().constEnd() && !is_modal_mineral(*owner);
+    };
+    QStringList kept;
+    for (const QString& column : _dataset.imported_columns) {
+        if (column.isEmpty() || read.contains(column) || _element_units.contains(column)
+            || _element_headers.contains(column))
+            continue;
+        const QString shown = trimmed(shown_header(column));
+        qsizetype end = 0;
+        while (end < shown.size() && !shown[end].isSpace() && shown[end] != u'_' && shown[end] != u'('
+               && shown[end] != u'[' && shown[end] != u'.' && shown[end] != u',')
+            ++end;
+        if (end == 0 || end == shown.size() || !names_chemistry(shown.left(end))) continue;
+        // Of figures: a column of texts is no reading of a variable.
+        const int position = _table.column(column);
+        if (position < 0) continue;
+        bool figures = false;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + 200 && !figures; ++row)
+            figures = !cell_is_empty(row, position)
+                      && std::isfinite(parse_number(trimmed(_table.cell(row, position, _table.keys()[position]))));
+        if (!figures) continue;
+        const QString quoted = quoted_text(shown);
+        if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
+                        [&](const QString& warning) { return warning.contains(quoted); }))
+            continue;
+        kept.append(quoted);
+    }
     if (kept.isEmpty()) return;
-    warn(QStringLiteral("Column(s) %1 give a phase, or a copy of the analysis, that no variable was read from: "
-                        "kept under their own headers.")
+    warn(QStringLiteral("Column(s) %1 begin with the name of a variable or an element, but the words after it are "
+                        "none the import reads (a method, a state or a calculation it does not know): kept under "
+                        "their own headers, not read as it.")
              .arg(kept.join(QStringLiteral(", "))));
 }
 

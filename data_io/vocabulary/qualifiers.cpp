@@ -16,10 +16,7 @@ const std::vector<const char*>& method_phrases()
         "wdx",       "edx",       "fire assay", "fa",         "aqua regia",  "ar",                  "cvaas",
         "gfaas",
         // An agency's titration to the inflection point of its curve.
-        "inflection point titration",
-        // The mass spectrometer a compilation names for the volatiles it released
-        // ("CO2(WT%)[MS]", "H2O(WT%)[MS]").
-        "ms"};
+        "inflection point titration"};
     return phrases;
 }
 

@@ -217,10 +217,7 @@ TEST(NamedMetalsAndSpeciesRoads, AnElementWithItsMethodAfterAPointIsTheElement)
         EXPECT_TRUE(road.words.contains(QStringLiteral("'Cu.ICP' was kept under its own name")))
             << road.road << "\n" << road.words.toStdString();
     }
-    // A compilation's volatiles with the mass spectrometer that measured them, and a
-    // water's total iron written on after its symbol.
-    stores_as_its_neighbour(dir, "method spectrometer", rock_with({{"CO2(WT%)[MS]", "0.45"}, {"H2O(WT%)[MS]", "1.2"}}),
-                            rock_with({{"CO2 (wt%)", "0.45"}, {"H2O (wt%)", "1.2"}}));
+    // A water's total iron written on after its symbol.
     stores_as_its_neighbour(dir, "total written on", water_with({{"Fetot (mg/L)", "0.35"}}),
                             water_with({{"Fe (mg/L)", "0.35"}}));
     for (const FirstSample& road : first_samples(dir, "total of forms", water_with({{"Ptot (mg/L)", "0.2"}})))
@@ -249,4 +246,35 @@ TEST(NamedMetalsAndSpeciesRoads, APhasesColumnsBesideTheAnalysisAreEachNamed)
                                               "phase, or a copy of the analysis, that no variable was read from")))
             << traced(road);
     });
+}
+
+// A column of figures whose header begins with a variable's or an element's name and goes
+// on in words no reading takes is kept under its header and named, in a rock and in a
+// water; a column of texts so headed is no chemistry and is not named.
+TEST(NamedMetalsAndSpeciesRoads, AChemistryNameWithWordsNoReadingTakesIsNamed)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        Rows rows;
+        Rows neighbour;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"rock", rock_with({{"FeO calc", "8.1"}, {"Tl_1_ppm", "0.3"}, {"La remark", "fresh"}}),
+         rock_with({{"La remark", "fresh"}}), {"FeO calc", "Tl_1_ppm"}},
+        {"water", water_with({{"NO3_f", "1.2"}, {"SO4_f", "3.4"}}), water_with({}), {"NO3_f", "SO4_f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stores_as_its_neighbour(dir, std::string("words kept ") + c.name, c.rows, c.neighbour, c.named);
+        on_every_road(dir, std::string("words said ") + c.name, c.rows, [&](const FileRoad& road) {
+            QString line;
+            for (const QString& said : lines_said(road))
+                if (said.contains(QStringLiteral("begin with the name of a variable or an element"))) line = said;
+            for (const std::string& header : c.named)
+                EXPECT_TRUE(line.contains(u'\'' + QString::fromStdString(header) + u'\'')) << header << "\n" << traced(road);
+            EXPECT_FALSE(line.contains(QStringLiteral("'La remark'"))) << traced(road);
+        });
+    }
 }
