@@ -446,8 +446,9 @@ void DatasetBuilder::warn_chemistry_words_kept()
 {
     // A column of figures whose header begins with a variable's, an element's or an
     // oxide's name and goes on in words the import does not read ("NO3_f", "FeO calc",
-    // "Silica_Reactive_Diss", "CH4(WT%)[MS]"): nothing says those words leave the
-    // figures the variable's, so they are not read as it, and the report says so.
+    // "Silica_Reactive_Diss", "CO2(WT%)[MS]"), or gives a mass before it ("51V", which a
+    // symbol's own mass after it would read): nothing says those words leave the figures
+    // the variable's, so they are not read as it, and the report says so.
     QSet<QString> read;
     if (_column_map.sample) read.insert(*_column_map.sample);
     for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
@@ -463,9 +464,17 @@ void DatasetBuilder::warn_chemistry_words_kept()
     for (const ElementColumnKept& kept : _element_columns_kept) read.insert(kept.column);
     for (const ColumnKeptApart& column : _element_columns_apart) read.insert(column.header);
     for (const ElementBelowItsOxide& below : _element_columns_below_oxide) read.insert(below.column);
-    const auto names_chemistry = [](const QString& word) {
+    const auto names_chemistry = [](QString word) {
+        // With the mass it was measured at before it, as a laser's export heads its
+        // isotopes ("51V", "49TiO2", "43CaO wt%").
+        qsizetype digits = 0;
+        while (digits < word.size() && digits < 3 && word[digits].isDigit()) ++digits;
+        if (digits > 0 && digits < word.size() && word[digits].isUpper()) word = word.mid(digits);
         if (word.isEmpty()) return false;
-        if (element_header(word) || element_name_alone(word)) return true;
+        // A symbol in capitals alone ("SE", "AS") is a word or a code as often.
+        if (const std::optional<ElementHeader> element = element_header(word); element && !element->bare_capitals)
+            return true;
+        if (element_name_alone(word)) return true;
         const auto owner = chemistry_of_key().constFind(recognition_key(word));
         return owner != chemistry_of_key().constEnd() && !is_modal_mineral(*owner);
     };
@@ -475,11 +484,15 @@ void DatasetBuilder::warn_chemistry_words_kept()
             || _element_headers.contains(column))
             continue;
         const QString shown = trimmed(shown_header(column));
+        // A header given twice is told of by the line that numbered it ("Zr (2)").
+        static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+        if (numbered.match(shown).hasMatch()) continue;
         qsizetype end = 0;
         while (end < shown.size() && !shown[end].isSpace() && shown[end] != u'_' && shown[end] != u'('
                && shown[end] != u'[' && shown[end] != u'.' && shown[end] != u',')
             ++end;
-        if (end == 0 || end == shown.size() || !names_chemistry(shown.left(end))) continue;
+        const bool mass_before = !shown.isEmpty() && shown.front().isDigit();
+        if (end == 0 || (end == shown.size() && !mass_before) || !names_chemistry(shown.left(end))) continue;
         // Of figures: a column of texts is no reading of a variable.
         const int position = _table.column(column);
         if (position < 0) continue;
@@ -495,8 +508,8 @@ void DatasetBuilder::warn_chemistry_words_kept()
         kept.append(quoted);
     }
     if (kept.isEmpty()) return;
-    warn(QStringLiteral("Column(s) %1 begin with the name of a variable or an element, but the words after it are "
-                        "none the import reads (a method, a state or a calculation it does not know): kept under "
+    warn(QStringLiteral("Column(s) %1 name a variable or an element with a mass before it or words after it that "
+                        "the import does not read (a method, a state or a calculation it does not know): kept under "
                         "their own headers, not read as it.")
              .arg(kept.join(QStringLiteral(", "))));
 }

@@ -249,8 +249,9 @@ TEST(NamedMetalsAndSpeciesRoads, APhasesColumnsBesideTheAnalysisAreEachNamed)
 }
 
 // A column of figures whose header begins with a variable's or an element's name and goes
-// on in words no reading takes is kept under its header and named, in a rock and in a
-// water; a column of texts so headed is no chemistry and is not named.
+// on in words no reading takes, or gives the mass before the symbol, is kept under its
+// header and named, in a rock and in a water; a column of texts so headed is no
+// chemistry and is not named.
 TEST(NamedMetalsAndSpeciesRoads, AChemistryNameWithWordsNoReadingTakesIsNamed)
 {
     QTemporaryDir dir;
@@ -261,8 +262,8 @@ TEST(NamedMetalsAndSpeciesRoads, AChemistryNameWithWordsNoReadingTakesIsNamed)
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"rock", rock_with({{"FeO calc", "8.1"}, {"Tl_1_ppm", "0.3"}, {"La remark", "fresh"}}),
-         rock_with({{"La remark", "fresh"}}), {"FeO calc", "Tl_1_ppm"}},
+        {"rock", rock_with({{"FeO calc", "8.1"}, {"Tl_1_ppm", "0.3"}, {"51V", "210"}, {"La remark", "fresh"}}),
+         rock_with({{"La remark", "fresh"}}), {"FeO calc", "Tl_1_ppm", "51V"}},
         {"water", water_with({{"NO3_f", "1.2"}, {"SO4_f", "3.4"}}), water_with({}), {"NO3_f", "SO4_f"}},
     };
     for (const Case& c : cases) {
@@ -271,7 +272,7 @@ TEST(NamedMetalsAndSpeciesRoads, AChemistryNameWithWordsNoReadingTakesIsNamed)
         on_every_road(dir, std::string("words said ") + c.name, c.rows, [&](const FileRoad& road) {
             QString line;
             for (const QString& said : lines_said(road))
-                if (said.contains(QStringLiteral("begin with the name of a variable or an element"))) line = said;
+                if (said.contains(QStringLiteral("name a variable or an element with a mass before it or words"))) line = said;
             for (const std::string& header : c.named)
                 EXPECT_TRUE(line.contains(u'\'' + QString::fromStdString(header) + u'\'')) << header << "\n" << traced(road);
             EXPECT_FALSE(line.contains(QStringLiteral("'La remark'"))) << traced(road);
