@@ -5,8 +5,10 @@
 #include "core/text_utils.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/empty_notes.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/made_tooltips.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/small_figure_text.h"
 #include "diagrams/text_metrics.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -606,6 +610,19 @@ private:
 
     std::vector<SampleLook> _looks;
     std::vector<RenderPoint> _prototypes;
+    // The points' look index of each prototype, unselected and selected (NO_LOOK until
+    // first drawn): a million markers in a few looks are not each hashed to find theirs.
+    static constexpr std::uint32_t NO_LOOK = UINT32_MAX;
+    std::vector<std::uint32_t> _prototype_looks;
+    // A marker's tooltip, its sample's name and its panel's pair of variables, is written
+    // when read (an export writes each once); a render for the page makes none. The
+    // source keeps the call's samples alive with it.
+    struct MarkerTooltip {
+        const Sample* sample = nullptr;
+        std::uint32_t panel = 0;
+    };
+    std::shared_ptr<std::vector<QString>> _tooltip_tails;
+    std::shared_ptr<MadeTooltips<MarkerTooltip>> _tooltips;
     std::vector<char> _category_visible;
     std::unordered_map<const Sample*, std::size_t> _position_of_sample;
     std::vector<SamplePtr> _extra_samples;  // owners of the looks past `_samples`
@@ -816,6 +833,7 @@ void MatrixRender::find_sample_looks()
     const bool per_sample = _style_source.offers_style_override_for_sample();
     const CategoryLooks category_looks(_style_source);
     for (std::size_t i = 0; i < _samples.size(); ++i) {
+        export_checkpoint();
         const Sample& sample = *_samples[i];
         QString category = sample_legend_category(sample, &_style_source);
         auto found = category_ids.find(category);
@@ -875,6 +893,9 @@ void MatrixRender::reserve_markers()
         _out.points.reserve(64);
     } else {
         _out.points.reserve(total + 64);
+        // Each marker then reads its sample's id (and name) from the sample, eight bytes
+        // a marker instead of a copy of its texts.
+        _out.points.refer_to_samples(_out.marker_samples.owner());
     }
 }
 
@@ -1044,11 +1065,27 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
     else rendered.plotted_samples.reserve(data.values.size());
     std::vector<RegressionObservation> observations;
     if (regression_enabled) observations.reserve(data.values.size());
-    const QString tooltip_tail =
-        QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+    const bool tooltips = !_options.compact_sample_markers && _options.marker_tooltips;
+    if (tooltips) {
+        if (!_tooltips) {
+            _tooltip_tails = std::make_shared<std::vector<QString>>();
+            _tooltips = std::make_shared<MadeTooltips<MarkerTooltip>>(
+                [tails = _tooltip_tails, owner = _out.marker_samples.owner()](const MarkerTooltip& t) {
+                    return t.sample->name + (*tails)[t.panel];
+                });
+            _out.points.set_tooltip_source(_tooltips);
+        }
+        _tooltip_tails->resize(std::max(_tooltip_tails->size(), index + 1));
+        (*_tooltip_tails)[index] =
+            QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+        _tooltips->reserve(_out.points.size() + data.values.size());
+    }
+    if (_prototype_looks.size() < 2 * _prototypes.size()) _prototype_looks.resize(2 * _prototypes.size(), NO_LOOK);
     auto& points = _out.points;
     const PanelSceneMapping to_scene(spec, plot);
     for (const MatrixPanelValue& v : data.values) {
+        // An export's window answers while a million markers are laid out.
+        export_checkpoint();
         if (!point_in_panel_spec(v.x, v.y, spec)) {
             ++rendered.outside_range;
             continue;
@@ -1079,18 +1116,35 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
             continue;
         }
         rendered.plotted_samples.push_back(static_cast<std::uint32_t>(look_index));
-        RenderPoint marker;
+        std::uint32_t marker_look = NO_LOOK;
         if (look.own_marker) {
-            marker = sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
-                                         _style.sample_edge_color, is_selected);
+            marker_look = points.look_of(sample_render_point(sample, position, _markers.resolve(sample),
+                                                             _diagram_style, _style.sample_edge_color, is_selected));
         } else {
-            marker = _prototypes[static_cast<std::size_t>(look.category)];
-            marker.sample_id = sample.sample_id;
-            marker.position = position;
-            marker.selected = is_selected;
+            const std::size_t slot = 2 * static_cast<std::size_t>(look.category) + (is_selected ? 1 : 0);
+            if (slot >= _prototype_looks.size()) _prototype_looks.resize(2 * _prototypes.size(), NO_LOOK);
+            std::uint32_t& kept = _prototype_looks[slot];
+            if (kept == NO_LOOK) {
+                RenderPoint prototype = _prototypes[static_cast<std::size_t>(look.category)];
+                prototype.selected = is_selected;
+                kept = points.look_of(prototype);
+            }
+            marker_look = kept;
         }
-        if (_options.marker_tooltips) marker.tooltip = sample.name + tooltip_tail;
-        else marker.tooltip = QString();
+        if (look_index < _samples.size()) {
+            // The record holds the call's samples (refer_to_samples in reserve_markers).
+            if (tooltips)
+                points.push_back(position, marker_look, _tooltips->add({&sample, static_cast<std::uint32_t>(index)}),
+                                 sample);
+            else
+                points.push_back(position, marker_look, sample, false);
+            continue;
+        }
+        // A sample the call does not hold keeps copies of its texts.
+        RenderPoint marker = points.look_at_place(marker_look);
+        marker.position = position;
+        marker.sample_id = sample.sample_id;
+        if (tooltips) marker.tooltip = sample.name + (*_tooltip_tails)[index];
         points.push_back(marker);
     }
     return observations;

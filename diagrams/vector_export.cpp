@@ -600,10 +600,10 @@ void MarkerStyleTable::_key_of(const RenderPoint& item)
     if (_class_is_style) put_text(item.kind);
 }
 
-void MarkerStyleTable::count(const RenderPoint& item)
+void MarkerStyleTable::count(const RenderPoint& item, int uses)
 {
     _key_of(item);
-    ++_styles[_key].uses;
+    _styles[_key].uses += uses;
 }
 
 const std::string* MarkerStyleTable::shared(const RenderPoint& item, const std::function<std::string()>& define)
@@ -680,15 +680,49 @@ void for_each_sample_marker(const RenderedDiagram& rendered, const CompactMarker
             if (!is_legend_kind(item.kind)) visit(item);
         });
     }
-    for (const RenderPoint& item : rendered.points)
-        if (!is_legend_kind(item.kind)) visit(item);
+    const RenderPointList& points = rendered.points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (is_legend_kind(points.kind(i))) continue;
+        if (with_tooltips) {
+            visit(points[i]);
+            continue;
+        }
+        // A tooltip a list makes when read is not made for a writer that has no use for it.
+        RenderPoint item = points.look(i);
+        item.position = points.position(i);
+        item.sample_id = points.sample_id(i);
+        visit(item);
+    }
+}
+
+// Every sample marker's style counted, so that a style used more than once is defined
+// once. A list's points come in a few looks: each look is counted once, by its points.
+template <class Writer>
+void count_sample_markers(Writer& markers, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
+{
+    if (compact_markers) {
+        compact_markers->for_each(false, [&](const RenderPoint& item) {
+            if (!is_legend_kind(item.kind)) markers.count(item);
+            export_checkpoint();
+        });
+    }
+    const RenderPointList& points = rendered.points;
+    std::vector<int> uses(points.look_count(), 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ++uses[points.look_place(i)];
+        export_checkpoint();
+    }
+    for (std::uint32_t place = 0; place < uses.size(); ++place) {
+        const RenderPoint& look = points.look_at_place(place);
+        if (uses[place] > 0 && !is_legend_kind(look.kind)) markers.count(look, uses[place]);
+    }
 }
 
 void append_svg_sample_markers(std::string& out, const RenderedDiagram& rendered, const CompactMarkers* compact_markers,
                                const std::function<void()>& after_each)
 {
     SvgMarkerWriter markers;
-    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.count(item); });
+    count_sample_markers(markers, rendered, compact_markers);
     for_each_sample_marker(rendered, compact_markers, true, [&](const RenderPoint& item) {
         out += '\n';
         markers.append(out, item);
@@ -701,7 +735,7 @@ void append_svg_sample_markers(std::string& out, const RenderedDiagram& rendered
 void draw_pdf_sample_markers(SimplePdf& pdf, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     PdfMarkerWriter markers(pdf, rendered.height);
-    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.count(item); });
+    count_sample_markers(markers, rendered, compact_markers);
     for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) {
         markers.draw(item);
         export_checkpoint();

@@ -87,7 +87,8 @@ public:
     // The SVG definition carries the element class, so there it is part of the style.
     explicit MarkerStyleTable(bool class_is_style) : _class_is_style(class_is_style) {}
 
-    void count(const RenderPoint& item);
+    // Counts `uses` markers of `item`'s style.
+    void count(const RenderPoint& item, int uses = 1);
     // The reference of the marker's shared style, `define` called to make it on its
     // first use; null when the marker is to be drawn in full.
     const std::string* shared(const RenderPoint& item, const std::function<std::string()>& define);
@@ -110,7 +111,7 @@ private:
 // parts of a diagram) share one group that carries it.
 class SvgMarkerWriter {
 public:
-    void count(const RenderPoint& item) { _styles.count(item); }
+    void count(const RenderPoint& item, int uses = 1) { _styles.count(item, uses); }
     // Appends the marker (after every marker was counted): its style's definition on
     // first use, then its placement.
     void append(std::string& out, const RenderPoint& item);
@@ -125,7 +126,7 @@ private:
 class PdfMarkerWriter {
 public:
     PdfMarkerWriter(SimplePdf& pdf, double page_height) : _pdf(pdf), _page_height(page_height) {}
-    void count(const RenderPoint& item) { _styles.count(item); }
+    void count(const RenderPoint& item, int uses = 1) { _styles.count(item, uses); }
     void draw(const RenderPoint& item);
 
 private:

@@ -26,6 +26,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 using namespace varonite;
 
@@ -50,6 +51,13 @@ const Case CASES[] = {
 // Named in a test's output by what it exports, not by its bytes (a member pointer's
 // bytes differ from build to build).
 void PrintTo(const Case& c, std::ostream* out) { *out << c.type << c.suffix; }
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.type;
+    name += info.param.suffix[1] == 's' ? "_svg" : "_pdf";
+    return name;
+}
 
 QByteArray file_bytes(const QString& path)
 {
@@ -164,11 +172,31 @@ TEST_P(ExportProgressTest, AFailurePartWaySaysSoAndKeepsTheEarlierFile)
     EXPECT_TRUE(informations.isEmpty()) << informations.join(u' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ExportProgressTest, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.type;
-                             name += info.param.suffix[1] == 's' ? "_svg" : "_pdf";
-                             return name;
-                         });
+// A matrix of many panels lays out a marker per panel and sample before a byte is
+// written: the window is let paint from there already, not only once the file is begun
+// (a PDF is made in memory before its file is opened, so an SVG tells).
+using MatrixExportLayoutTest = ExportProgressTest;
+
+TEST_P(MatrixExportLayoutTest, TheWindowPaintsWhileTheMarkersAreLaidOut)
+{
+    int ticks = 0;
+    QStringList at_first_tick{QStringLiteral("no tick")};
+    export_progress_hook() = [&](QProgressDialog&) {
+        if (ticks++ == 0) at_first_tick = files();
+    };
+    run_export();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(at_first_tick.isEmpty()) << at_first_tick.join(u' ').toStdString();
+    EXPECT_EQ(files(), QStringList{QFileInfo(target()).fileName()});
+}
+
+const Case MATRIX_CASES[] = {
+    {"HARKER_MATRIX", ".svg", &DiagramPage::export_svg},
+    {"FENNER_MATRIX", ".svg", &DiagramPage::export_svg},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, ExportProgressTest, ::testing::ValuesIn(CASES), case_name);
+
+INSTANTIATE_TEST_SUITE_P(MatrixPages, MatrixExportLayoutTest, ::testing::ValuesIn(MATRIX_CASES), case_name);
 
 }  // namespace
