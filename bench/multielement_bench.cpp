@@ -283,12 +283,7 @@ void BM_sample_lines_stacked_looks(benchmark::State& state)
     }
     for (std::size_t index = 0; index < spans.size(); ++index) {
         const std::span<const Point> line(points.data() + spans[index].first, spans[index].second);
-        float top = INFINITY, bottom = -INFINITY;
-        for (const Point& p : line) {
-            top = std::min(top, static_cast<float>(p.y));
-            bottom = std::max(bottom, static_cast<float>(p.y));
-        }
-        lines.push_back({line, look_of[index], top, bottom});
+        lines.push_back({line, look_of[index]});
     }
     std::vector<StrokeCoverage::StrokeLook> looks(9);
     for (std::size_t k = 0; k < looks.size(); ++k) {

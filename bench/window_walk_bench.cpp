@@ -38,9 +38,11 @@
 
 #include "app/launcher.h"
 #include "app/main_window.h"
+#include "core/normalization.h"
 #include "core/project.h"
 #include "core/symbols.h"
 #include "custom_templates/official_catalog.h"
+#include "diagrams/multielement_rendering.h"
 #include "platform/memory_allocator.h"
 #include "ui/kit/color_combo.h"
 #include "ui/pages/diagram_page.h"
@@ -135,6 +137,14 @@ double system_ms()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
+}
+
+// The process's user and system time so far, every thread's, in seconds.
+double process_cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class Walk {
@@ -662,6 +672,36 @@ BENCHMARK(BM_CompilationAddedToProject)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The spider series of the compilation's samples as the import lays them out (built on
+// several threads, each sample and its values where its thread put them): the
+// normalisation a spider page's first render starts with. {rows, sparse}; wall time
+// on the threads the machine gives, and the CPU time of every thread.
+void BM_CompilationSpiderSeries(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString csv = kept_compilation_csv(dir, static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::vector<SamplePtr> samples;
+    for (Dataset& dataset : import_geochem_datasets(csv))
+        samples.insert(samples.end(), dataset.samples.begin(), dataset.samples.end());
+    const QStringList elements = spider_diagram_elements(nullptr);
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double before = process_cpu_seconds();
+        MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, PRIMITIVE_MANTLE, true);
+        cpu += process_cpu_seconds() - before;
+        benchmark::DoNotOptimize(cache.series.data());
+        state.PauseTiming();
+        cache = {};
+        state.ResumeTiming();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(1000.0 * cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CompilationSpiderSeries)
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 // {rows, sparse}

@@ -457,13 +457,8 @@ TEST(StrokeCoverage, StackedHairlinesShowWhatTheLinesAboveLeaveOpen)
     std::vector<std::vector<Point>> scene(lines.size());
     std::vector<StrokeCoverage::StackedLine> stacked;
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        float highest = INFINITY, lowest = -INFINITY;
-        for (const QPointF& p : lines[line]) {
-            scene[line].push_back({p.x(), p.y()});
-            highest = std::min(highest, static_cast<float>(p.y()));
-            lowest = std::max(lowest, static_cast<float>(p.y()));
-        }
-        stacked.push_back({scene[line], look_of[line], highest, lowest});
+        for (const QPointF& p : lines[line]) scene[line].push_back({p.x(), p.y()});
+        stacked.push_back({scene[line], look_of[line]});
     }
     QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -537,7 +532,7 @@ TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
                 highest = std::min(highest, static_cast<float>(p.y));
                 lowest = std::max(lowest, static_cast<float>(p.y));
             }
-            stacked.push_back({span_of(line), look, highest, lowest});
+            stacked.push_back({span_of(line), look});
             looks[look].lines.push_back(span_of(line));
             looks[look].rows.emplace_back(highest, lowest);
         }
@@ -564,6 +559,58 @@ TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
                     << (one_over_another ? ", stacked" : ", looks in turn");
         }
     }
+}
+
+TEST(StrokeCoverage, StackedLinesOffTheGridOrBrokenLeaveTheSoundOnesAsOneThreadDrawsThem)
+{
+    // Strips are handed to threads by how many pieces of line reach them. Lines wholly
+    // above or below the grid, with a coordinate that is not a number or infinite, of
+    // one point, or of none, weigh on the strips oddly or not at all: the crowd under
+    // and over them comes out the same on any number of threads, and a broken line's
+    // sound segments are drawn.
+    const int width = 90, height = 130;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::uint32_t random = 5;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<std::vector<Point>> lines;
+    for (int line = 0; line < 2000; ++line) {
+        std::vector<Point>& points = lines.emplace_back();
+        for (int e = 0; e < 9; ++e) points.push_back({3.0 + e * 10.5, 20.0 + 60.0 * next() * next()});
+    }
+    using P = Point;
+    const std::vector<std::vector<Point>> odd = {
+        std::vector<Point>{P{10.0, -400.0}, P{60.0, -300.0}, P{80.0, -350.0}},
+        std::vector<Point>{P{10.0, 900.0}, P{60.0, 5000.0}},
+        std::vector<Point>{P{5.0, 120.0}, P{40.0, nan}, P{45.0, 110.5}, P{85.0, 110.5}},
+        std::vector<Point>{P{5.0, -inf}, P{30.0, inf}, P{50.0, 100.0}, P{70.0, 125.0}},
+        std::vector<Point>(6, P{nan, nan}),
+        std::vector<Point>{P{44.0, 60.0}},
+        std::vector<Point>{},
+    };
+    for (std::size_t k = 0; k < odd.size(); ++k) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(300 * k), odd[k]);
+    std::vector<StrokeCoverage::StackedLine> stacked;
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        stacked.push_back({lines[line], static_cast<std::uint32_t>(line % 2)});
+    std::vector<StrokeCoverage::StrokeLook> looks(2);
+    looks[0].color = QColor(200, 30, 30);
+    looks[1].color = QColor(20, 140, 220);
+    for (StrokeCoverage::StrokeLook& look : looks) look.half_width = kHairline;
+    const auto painted = [&](unsigned threads) {
+        QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        StrokeCoverage coverage(width, height);
+        coverage.set_threads(threads);
+        coverage.paint_stacked(looks, stacked, layer);
+        return layer;
+    };
+    const QImage whole = painted(1);
+    ASSERT_EQ(qAlpha(whole.pixel(60, 110)), 255) << "the broken line's sound segment";
+    ASSERT_EQ(qAlpha(whole.pixel(60, 5)), 0) << "nothing of the lines above the grid";
+    for (const unsigned threads : {2u, 3u, 8u})
+        EXPECT_TRUE(painted(threads) == whole) << threads << " threads";
 }
 
 TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
@@ -617,7 +664,7 @@ TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
                 lowest = std::max(lowest, static_cast<float>(p.y));
             }
             const auto look = static_cast<std::uint32_t>(line % 3);
-            stacked.push_back({lines[line], look, highest, lowest});
+            stacked.push_back({lines[line], look});
             looks[look].lines.push_back(lines[line]);
             looks[look].rows.emplace_back(highest, lowest);
         }

@@ -239,8 +239,7 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         for (std::size_t line = 0; line < lines.size(); ++line) {
             if (!reaches[line].touches) continue;
             in_order.push_back({_record->sample_line_points(line),
-                                static_cast<std::uint32_t>(place_of_look[lines.owner(line).look]), reaches[line].top,
-                                reaches[line].bottom});
+                                static_cast<std::uint32_t>(place_of_look[lines.owner(line).look])});
         }
         StrokeCoverage(target.width(), target.height()).paint_stacked(looks, in_order, layer);
     } else {

@@ -134,26 +134,39 @@ std::pair<float, float> columns_reached(const Points& points, std::size_t begin,
     return {left, right};
 }
 
+// Counts a run of rows from `highest` to `lowest`, and `reach` beyond them, in each strip of
+// `strip_height` rows it reaches: `reaching` holds one more entry than there are strips,
+// +1 at the first strip reached and -1 past the last, to be summed in order.
+void add_strip_reach(std::vector<std::ptrdiff_t>& reaching, int strips, int strip_height, float highest,
+                     float lowest, float reach)
+{
+    const float top = std::clamp((highest - reach) / strip_height, 0.0f, static_cast<float>(strips));
+    const float bottom = std::clamp((lowest + reach) / strip_height + 1.0f, 0.0f, static_cast<float>(strips));
+    if (!(top < bottom)) return;
+    ++reaching[static_cast<std::size_t>(top)];
+    --reaching[static_cast<std::size_t>(bottom)];
+}
+
+// Each strip's count from the runs add_strip_reach counted.
+std::vector<std::size_t> summed_strip_reach(const std::vector<std::ptrdiff_t>& reaching)
+{
+    std::vector<std::size_t> weight(reaching.empty() ? 0 : reaching.size() - 1);
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < weight.size(); ++strip) weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    return weight;
+}
+
 // How many lines reach each strip of `strip_height` rows: `for_each_line` calls its
 // argument with each line's highest and lowest row and how far its stroke reaches
 // beyond them. A line with a coordinate that is not a number weighs nothing.
 template <class ForEachLine>
 std::vector<std::size_t> strip_weights(int strips, int strip_height, ForEachLine for_each_line)
 {
-    const std::size_t count = static_cast<std::size_t>(std::max(strips, 0));
-    std::vector<std::ptrdiff_t> reaching(count + 1, 0);
-    const auto add = [&](float highest, float lowest, float reach) {
-        const float top = std::clamp((highest - reach) / strip_height, 0.0f, static_cast<float>(strips));
-        const float bottom = std::clamp((lowest + reach) / strip_height + 1.0f, 0.0f, static_cast<float>(strips));
-        if (!(top < bottom)) return;
-        ++reaching[static_cast<std::size_t>(top)];
-        --reaching[static_cast<std::size_t>(bottom)];
-    };
-    for_each_line(add);
-    std::vector<std::size_t> weight(count);
-    std::ptrdiff_t running = 0;
-    for (std::size_t strip = 0; strip < count; ++strip) weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
-    return weight;
+    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
+    for_each_line([&](float highest, float lowest, float reach) {
+        add_strip_reach(reaching, strips, strip_height, highest, lowest, reach);
+    });
+    return summed_strip_reach(reaching);
 }
 
 // A look's polylines mapped to the grid once, into one array in line order, and cut
@@ -246,8 +259,13 @@ struct StackedPieces {
     PaintList<Piece> pieces;
     PaintList<GridPoint> points;
     std::size_t total = 0;
+    // How many pieces reach each strip of `strip_height` rows (strip_weights' count, of
+    // pieces rather than lines): a pattern spans most of the plot and reaches nearly
+    // every strip, while its pieces crowd the strips that take longest to stroke.
+    std::vector<std::size_t> strip_weight;
 
-    StackedPieces(const StrokeCoverage::StrokeLook& mapping, const std::vector<StrokeCoverage::StackedLine>& lines)
+    StackedPieces(const StrokeCoverage::StrokeLook& mapping, const std::vector<StrokeCoverage::StackedLine>& lines,
+                  int strips, int strip_height, float reach)
     {
         const std::size_t n = lines.size();
         const auto pieces_of = [](std::size_t size) { return size < 2 ? std::size_t{0} : (size - 2) / kSegments + 1; };
@@ -274,7 +292,10 @@ struct StackedPieces {
         total = piece_from[stretches];
         pieces = PaintList<Piece>(total);
         points = PaintList<GridPoint>(point_from[stretches]);
+        std::vector<std::vector<std::ptrdiff_t>> reaching(
+            stretches, std::vector<std::ptrdiff_t>(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0));
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            std::vector<std::ptrdiff_t>& own_reach = reaching[k];
             std::size_t next_piece = piece_from[k], next_point = point_from[k];
             for (std::size_t i = begin; i < end; ++i) {
                 const StrokeCoverage::StackedLine& line = line_at(i);
@@ -288,6 +309,7 @@ struct StackedPieces {
                     const std::size_t end_point = std::min(size, first + kSegments + 1);
                     const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);
                     const auto [left, right] = columns_reached(points, line_start + first, line_start + end_point);
+                    add_strip_reach(own_reach, strips, strip_height, highest, lowest, reach);
                     pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
                                                  static_cast<std::uint32_t>(end_point - first) | (line.look + 1) << 8,
                                                  outward_column(std::floor(left), kUnboundedLeft),
@@ -295,6 +317,10 @@ struct StackedPieces {
                 }
             }
         });
+        for (std::size_t k = 1; k < stretches; ++k)
+            std::transform(reaching[0].begin(), reaching[0].end(), reaching[k].begin(), reaching[0].begin(),
+                           std::plus<>());
+        if (stretches > 0) strip_weight = summed_strip_reach(reaching[0]);
     }
 
     std::size_t size() const { return total; }
@@ -455,10 +481,8 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     const qsizetype bytes_per_line = layer.bytesPerLine();
     const int strips = (_height + kStrip - 1) / kStrip;
     const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
-    const std::vector<std::size_t> weight = strip_weights(strips, kStrip, [&](const auto& add) {
-        for (const StackedLine& line : lines) add(line.highest, line.lowest, reach);
-    });
-    const StackedPieces pieced(looks.front(), lines);
+    const StackedPieces pieced(looks.front(), lines, strips, kStrip, reach);
+    const std::vector<std::size_t>& weight = pieced.strip_weight;
     const std::size_t slots = looks.size() + 1;
     // A crowded strip is cut into runs of columns, each stroked by every line that
     // reaches it and composed at once: a line's share of a pixel hangs on the cover the

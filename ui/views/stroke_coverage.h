@@ -50,11 +50,10 @@ public:
     void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
 
     // A line of paint_stacked(): its points (scene points, mapped as the looks map
-    // theirs), its look's place and its highest and lowest row on the grid.
+    // theirs) and its look's place.
     struct StackedLine {
         std::span<const Point> points;
         std::uint32_t look = 0;
-        float highest = 0.0f, lowest = 0.0f;
     };
     // Whether paint_stacked() can lay these looks: opaque, all of one width.
     static bool stacks(const std::vector<StrokeLook>& looks);
