@@ -41,11 +41,50 @@ bool found_for(const SampleEntryPlaces& places, std::span<const SamplePtr> sampl
 
 }  // namespace
 
+namespace {
+
+// Each entry's text by its number among the texts, in the entries' order.
+struct EntryTexts {
+    std::vector<std::uint32_t> of_entry;
+    std::vector<QString> texts;
+};
+
+}  // namespace
+
 struct SampleAssignments::PlacesKept {
     std::uint64_t stamp = EMPTY_STAMP;
+    std::shared_ptr<const EntryTexts> entry_texts;
     // The most recently asked first.
     std::vector<std::shared_ptr<const SampleEntryPlaces>> lists;
 };
+
+namespace {
+
+// Read in the entries' order, once per stamp: a list's samples then take their entry's
+// number without reading its text.
+std::shared_ptr<const EntryTexts> entry_texts_of(const SampleAssignments::Map& entries)
+{
+    auto made = std::make_shared<EntryTexts>();
+    made->of_entry.reserve(entries.size());
+    QHash<QString, std::uint32_t> index;
+    const QString* last_text = nullptr;
+    std::uint32_t last = 0;
+    for (const auto& [sample_id, text] : entries) {
+        if (!last_text || text != *last_text) {
+            auto at = index.find(text);
+            if (at == index.end()) {
+                at = index.insert(text, static_cast<std::uint32_t>(made->texts.size()));
+                made->texts.push_back(text);
+            }
+            last = at.value();
+            last_text = &text;
+        }
+        made->of_entry.push_back(last);
+    }
+    return made;
+}
+
+}  // namespace
 
 SampleAssignments::SampleAssignments(const SampleAssignments& other) : _entries(other._entries), _stamp(other._stamp)
 {
@@ -96,6 +135,13 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
     found->places.assign(count, SampleEntryPlaces::NO_ENTRY);
     found->text_of.assign(count, SampleEntryPlaces::NO_ENTRY);
     if (_entries.empty()) return found;
+    std::shared_ptr<const EntryTexts> texts;
+    {
+        const std::lock_guard<std::mutex> lock(g_places_mutex);
+        if (_places && _places->stamp == _stamp) texts = _places->entry_texts;
+    }
+    if (!texts) texts = entry_texts_of(_entries);
+    found->texts = texts->texts;
     found->ids.resize(count);
     const auto& entries = _entries.values_container();
     // Entries made from these samples, or read back from a file written from them, hold
@@ -107,25 +153,13 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
         found->places[in_order] = static_cast<std::uint32_t>(in_order);
         ++in_order;
     }
-    // The others side by side; each stretch names the texts it meets in its own order.
-    struct Stretch {
-        std::size_t begin = 0, end = 0;
-        QHash<QString, std::uint32_t> index;
-        std::vector<QString> texts;
-        bool has_null = false;
-    };
-    const std::size_t stretch_count = stretches_for(count, kSamplesPerStretch);
-    std::vector<Stretch> stretches(stretch_count);
-    run_in_stretches(count, stretch_count, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-        Stretch& own = stretches[stretch];
-        own.begin = begin;
-        own.end = end;
-        const QString* last_text = nullptr;
-        std::uint32_t last = 0;
+    // The others looked up side by side.
+    std::atomic<bool> has_null{false};
+    run_in_stretches(count, stretches_for(count, kSamplesPerStretch), [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const SamplePtr& sample = samples[k];
             if (!sample) {
-                own.has_null = true;
+                has_null.store(true, std::memory_order_relaxed);
                 continue;
             }
             found->ids[k] = sample->sample_id;
@@ -135,41 +169,10 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
                 if (it == _entries.end()) continue;
                 place = static_cast<std::uint32_t>(it - _entries.begin());
             }
-            const QString& text = entries[place].second;
-            if (!last_text || text != *last_text) {
-                auto at = own.index.find(text);
-                if (at == own.index.end()) {
-                    at = own.index.insert(text, static_cast<std::uint32_t>(own.texts.size()));
-                    own.texts.push_back(text);
-                }
-                last = at.value();
-                last_text = &text;
-            }
-            found->text_of[k] = last;
+            found->text_of[k] = texts->of_entry[place];
         }
     });
-    // The stretches' texts in the samples' order, then each sample's text by that order.
-    QHash<QString, std::uint32_t> index;
-    std::vector<std::vector<std::uint32_t>> renumbered(stretch_count);
-    for (std::size_t s = 0; s < stretch_count; ++s) {
-        Stretch& stretch = stretches[s];
-        found->has_null = found->has_null || stretch.has_null;
-        renumbered[s].reserve(stretch.texts.size());
-        for (QString& text : stretch.texts) {
-            auto at = index.find(text);
-            if (at == index.end()) {
-                at = index.insert(text, static_cast<std::uint32_t>(found->texts.size()));
-                found->texts.push_back(std::move(text));
-            }
-            renumbered[s].push_back(at.value());
-        }
-    }
-    if (!found->texts.empty())
-        run_in_stretches(count, stretch_count, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-            const std::vector<std::uint32_t>& to = renumbered[stretch];
-            for (std::size_t k = begin; k < end; ++k)
-                if (found->text_of[k] != SampleEntryPlaces::NO_ENTRY) found->text_of[k] = to[found->text_of[k]];
-        });
+    found->has_null = has_null.load();
     if (found->has_null) {
         found->ids.clear();
         return found;
@@ -179,6 +182,7 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
         _places = std::make_shared<PlacesKept>();
         _places->stamp = _stamp;
     }
+    if (!_places->entry_texts) _places->entry_texts = texts;
     auto& lists = _places->lists;
     if (lists.size() >= kPlacesKept) lists.pop_back();
     lists.insert(lists.begin(), found);

@@ -38,7 +38,7 @@ struct SampleEntryPlaces {
     std::vector<std::uint32_t> places;
     // Per sample: which of `texts` its entry holds, or NO_ENTRY.
     std::vector<std::uint32_t> text_of;
-    // The texts the samples' entries hold, each once, in the order the samples meet them.
+    // The texts the entries hold, each once (in the entries' order).
     std::vector<QString> texts;
     // The samples' ids the places were found for. Held, so that no id's text is freed
     // (and its room given to another id) while the places are kept: an id that shares

@@ -561,9 +561,11 @@ TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
         SCOPED_TRACE(list.name);
         expect_places_of_lookups(*assignments.places_of(list.samples), list.samples, assignments);
     }
-    // The texts in the order the samples meet them.
+    // Each text once.
     const auto found = assignments.places_of(samples);
-    EXPECT_EQ(found->texts, (std::vector<QString>{QString(), "G1", "G0", "G2"}));
+    std::vector<QString> texts = found->texts;
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<QString>{QString(), "G0", "G1", "G2"}));
 
     // The same list (or another holding the same ids) and a copy of the entries are
     // answered by the places found; a null sample's list never is.
