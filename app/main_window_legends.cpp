@@ -240,8 +240,11 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     const std::string legend_key = kLocalLegendKey.toStdString();
     Record config = Record::object();
     Record* stored = nullptr;
+    auto& members = config.get_ref<Record::object_t&>();
+    // Room for the members added below too: a vector of members that grows copies them,
+    // the stored legend among them.
+    members.reserve((instance->config.is_object() ? instance->config.size() : 0) + 3);
     if (instance->config.is_object()) {
-        auto& members = config.get_ref<Record::object_t&>();
         for (auto it = instance->config.begin(); it != instance->config.end(); ++it) {
             if (it.key() != legend_key) {
                 members.emplace_back(it.key(), it.value());
