@@ -21,6 +21,10 @@ std::atomic<std::uint64_t> g_last_stamp{SampleAssignments::EMPTY_STAMP};
 std::mutex g_places_mutex;
 
 constexpr std::size_t kPlacesKept = 4;
+
+// The places found last, whatever map they were found in: a map whose ids stand where
+// another's do (a copy of a legend read from the same file) starts from those.
+std::vector<std::weak_ptr<const SampleEntryPlaces>> g_recent_places;
 constexpr std::size_t kSamplesPerStretch = 32768;
 
 bool same_id(const QString& held, const QString& id)
@@ -153,6 +157,22 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
         found->places[in_order] = static_cast<std::uint32_t>(in_order);
         ++in_order;
     }
+    // Places found for these very ids in another map, to be tried first: each is taken
+    // only where this map's entry there is the sample's (ids are distinct in a map).
+    std::shared_ptr<const SampleEntryPlaces> guess;
+    {
+        std::vector<std::shared_ptr<const SampleEntryPlaces>> recent;
+        {
+            const std::lock_guard<std::mutex> lock(g_places_mutex);
+            for (const auto& weak : g_recent_places)
+                if (auto places = weak.lock()) recent.push_back(std::move(places));
+        }
+        for (auto& places : recent)
+            if (found_for(*places, samples)) {
+                guess = std::move(places);
+                break;
+            }
+    }
     // The others looked up side by side.
     std::atomic<bool> has_null{false};
     run_in_stretches(count, stretches_for(count, kSamplesPerStretch), [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -165,9 +185,14 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
             found->ids[k] = sample->sample_id;
             std::uint32_t& place = found->places[k];
             if (k >= in_order) {
-                const auto it = _entries.find(sample->sample_id);
-                if (it == _entries.end()) continue;
-                place = static_cast<std::uint32_t>(it - _entries.begin());
+                const std::uint32_t guessed = guess ? guess->places[k] : SampleEntryPlaces::NO_ENTRY;
+                if (guessed < entries.size() && entries[guessed].first == sample->sample_id) {
+                    place = guessed;
+                } else {
+                    const auto it = _entries.find(sample->sample_id);
+                    if (it == _entries.end()) continue;
+                    place = static_cast<std::uint32_t>(it - _entries.begin());
+                }
             }
             found->text_of[k] = texts->of_entry[place];
         }
@@ -186,6 +211,9 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
     auto& lists = _places->lists;
     if (lists.size() >= kPlacesKept) lists.pop_back();
     lists.insert(lists.begin(), found);
+    std::erase_if(g_recent_places, [](const auto& weak) { return weak.expired(); });
+    if (g_recent_places.size() >= kPlacesKept) g_recent_places.erase(g_recent_places.begin());
+    g_recent_places.push_back(found);
     return found;
 }
 

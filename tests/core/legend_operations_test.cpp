@@ -588,6 +588,20 @@ TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
     samples[5] = sample("s3");
     expect_places_of_lookups(*assignments.places_of(samples), samples, assignments);
 
+    // Other maps over the same list, found after this one's: the same ids in the same
+    // order, the same with one entry more and one less, and the ids in another order.
+    SampleAssignments same_order, one_changed, other_order;
+    for (const auto& [id, category] : assignments) {
+        same_order.insert_or_assign(id, category + QStringLiteral("+"));
+        if (id != QStringLiteral("s9")) one_changed.insert_or_assign(id, category);
+    }
+    one_changed.insert_or_assign(QStringLiteral("s2"), QStringLiteral("Now"));
+    for (int i = 0; i < 70000; ++i) other_order.insert_or_assign(QStringLiteral("s%1").arg((i * 7919) % 70000), QStringLiteral("X"));
+    for (const SampleAssignments* other : {&same_order, &one_changed, &other_order}) {
+        assignments.places_of(samples);
+        expect_places_of_lookups(*other->places_of(samples), samples, *other);
+    }
+
     // A changed entry: the map's own places are found again, the copy keeps its own.
     const auto before = assignments.places_of(samples);
     assignments.insert_or_assign(QStringLiteral("s2"), QStringLiteral("New"));
