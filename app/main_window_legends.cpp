@@ -13,7 +13,6 @@
 #include "core/project_records.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
-#include "platform/thread_parts.h"
 #include "ui/kit/color_combo.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/kit/i18n.h"
@@ -241,8 +240,11 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     const std::string legend_key = kLocalLegendKey.toStdString();
     Record config = Record::object();
     Record* stored = nullptr;
+    auto& members = config.get_ref<Record::object_t&>();
+    // Room for the members added below too: a vector of members that grows copies them,
+    // the stored legend among them.
+    members.reserve((instance->config.is_object() ? instance->config.size() : 0) + 3);
     if (instance->config.is_object()) {
-        auto& members = config.get_ref<Record::object_t&>();
         for (auto it = instance->config.begin(); it != instance->config.end(); ++it) {
             if (it.key() != legend_key) {
                 members.emplace_back(it.key(), it.value());
@@ -286,18 +288,14 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
     const std::uint64_t stamp_read = copy.sample_group_assignments.stamp();
     const bool manual = copy.classification_mode == LEGEND_CLASSIFICATION_MANUAL;
-    // The samples the copy has no entry for, looked for side by side (a stored copy holds
-    // an entry per sample), then given theirs in the samples' order, the first of
-    // samples that share an id giving it.
-    std::vector<char> unassigned(samples.size(), 0);
-    run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
-                     [&](std::size_t, std::size_t begin, std::size_t end) {
-                         for (std::size_t i = begin; i < end; ++i)
-                             unassigned[i] = !copy.sample_group_assignments.contains(samples[i]->sample_id);
-                     });
+    // The samples the copy has no entry for (a stored copy holds an entry per sample),
+    // given theirs in the samples' order, the first of samples that share an id giving
+    // it. The places found here serve the categories worked out below, and the page's,
+    // while no entry is added.
+    const std::shared_ptr<const SampleEntryPlaces> found = copy.sample_group_assignments.places_of(samples);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const SamplePtr& sample = samples[i];
-        if (unassigned[i] && !copy.sample_group_assignments.contains(sample->sample_id))
+        if (found->places[i] == SampleEntryPlaces::NO_ENTRY && !copy.sample_group_assignments.contains(sample->sample_id))
             copy.sample_group_assignments.insert_or_assign(sample->sample_id, manual ? QString() : sample->group);
     }
     const LegendSchemePtr scheme = make_legend_scheme(std::move(copy));

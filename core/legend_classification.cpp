@@ -260,11 +260,49 @@ QString LegendStyleMap::category_for_sample(const Sample& sample) const
 std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr> samples) const
 {
     std::vector<QString> categories(samples.size());
+    const auto& assignments = _scheme->sample_group_assignments;
+    if (assignments.empty()) {
+        run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
+                         [&](std::size_t, std::size_t begin, std::size_t end) {
+                             const SampleColumnReader reader(_scheme->classification_column);
+                             for (std::size_t i = begin; i < end; ++i)
+                                 if (samples[i]) categories[i] = canonical_group_name(category_with(*samples[i], reader));
+                         });
+        return categories;
+    }
+    // Each sample's entry as the assignments keep it for this list, each entry text's
+    // category worked out once; a sample without an entry is classified as ever.
+    const std::shared_ptr<const SampleEntryPlaces> found = assignments.places_of(samples);
+    std::vector<QString> of_text;
+    of_text.reserve(found->texts.size());
+    for (const QString& text : found->texts)
+        of_text.push_back(canonical_group_name(text.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(text)));
+    // A stretch hands out texts of its own: the threads of the pages that classify or
+    // draw these samples side by side then count on texts of their own too. With a
+    // text per few samples, each sample's text is the entry's own as before.
+    const bool shared_texts = of_text.size() <= SAMPLES_PER_CATEGORY_STRETCH / 8;
+    const auto& entries = assignments.entries().values_container();
     run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
                          const SampleColumnReader reader(_scheme->classification_column);
-                         for (std::size_t i = begin; i < end; ++i)
-                             if (samples[i]) categories[i] = canonical_group_name(category_with(*samples[i], reader));
+                         std::vector<QString> own(shared_texts ? of_text.size() : 0);
+                         for (std::size_t i = begin; i < end; ++i) {
+                             if (!samples[i]) continue;
+                             const std::uint32_t text = found->text_of[i];
+                             if (text == SampleEntryPlaces::NO_ENTRY) {
+                                 categories[i] = canonical_group_name(category_with_reader(*samples[i], *_scheme, reader));
+                                 continue;
+                             }
+                             if (!shared_texts) {
+                                 const QString& assigned = entries[found->places[i]].second;
+                                 categories[i] = canonical_group_name(
+                                     assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned));
+                                 continue;
+                             }
+                             QString& mine = own[text];
+                             if (mine.isNull()) mine = QString(of_text[text].constData(), of_text[text].size());
+                             categories[i] = mine;
+                         }
                      });
     return categories;
 }

@@ -199,6 +199,9 @@ Record legend_scheme_to_config(const LegendScheme& scheme) { return legend_schem
 Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read)
 {
     Record r = Record::object();
+    // Room for every member at once: the members stand in a vector, and one that grows
+    // copies what it holds (its keys are const), the entry per sample among them.
+    r.get_ref<Record::object_t&>().reserve(18);
     r["id"] = scheme.id;
     r["name"] = scheme.name;
     r["classification_column"] = scheme.classification_column;

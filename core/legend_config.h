@@ -5,11 +5,16 @@
 #include "core/legend_scheme.h"
 #include "core/record.h"
 #include "core/symbols.h"
+#include "platform/thread_parts.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -23,17 +28,42 @@ Record legend_scheme_to_config(const LegendScheme& scheme);
 // legend_config_entries) and is unchanged since: where writing the entries anew would
 // give that very record, it is taken over (left empty) instead of written again.
 Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read);
-// A manual legend's entries read from their record, `category_of(value, sample_id)`
-// giving each category. Each entry keeps a text of its own: pages classify their
-// samples side by side, and one text shared by a million entries would have every
-// thread count on it at once.
+// A manual legend's entries read from their record (an object), `category_of(value,
+// sample_id)` giving each category. Each entry keeps a text of its own: pages classify
+// their samples side by side, and one text shared by a million entries would have every
+// thread count on it at once. The texts are made side by side, a block at a time, and
+// stored in the record's order; a failure is the one of the first entry that fails.
 template <typename CategoryOf>
 SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf&& category_of)
 {
+    const auto& members = entries.get_ref<const Record::object_t&>();
+    const std::size_t count = members.size();
     SampleAssignments::Map read;
-    read.reserve(entries.size());
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        read[QString::fromStdString(it.key())] = category_of(it.value(), it.key());
+    read.reserve(count);
+    constexpr std::size_t kBlock = 65536;
+    std::vector<std::pair<QString, QString>> block(std::min(count, kBlock));
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t size = std::min(kBlock, count - start);
+        const std::size_t stretches = stretches_for(size, 8192);
+        std::vector<std::pair<std::size_t, std::exception_ptr>> failed(stretches, {count, nullptr});
+        run_in_stretches(size, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(start + k));
+                try {
+                    block[k].first = QString::fromStdString(sample_id);
+                    block[k].second = category_of(value, sample_id);
+                } catch (...) {
+                    failed[stretch] = {start + k, std::current_exception()};
+                    return;
+                }
+            }
+        });
+        for (const auto& [at, error] : failed)
+            if (error) std::rethrow_exception(error);
+        // In the record's order: two keys that read as one text (as ill-formed UTF-8 may)
+        // keep the first one's place and the last one's category.
+        for (std::size_t k = 0; k < size; ++k) read.insert_or_assign(std::move(block[k].first), std::move(block[k].second));
+    }
     return read;
 }
 // The record of a stored copy's entry per sample, as legend_scheme_from_config reads it.

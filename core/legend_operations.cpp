@@ -7,14 +7,12 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
-#include "platform/thread_parts.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace varonite {
@@ -195,108 +193,34 @@ private:
     QString _last_text;
 };
 
-// A manual scheme's categories over `samples`, a sample id seen before skipped. The
-// assignments of a legend made from the samples, or read back from its file, hold the
-// samples' ids in the samples' order: each sample's entry is then the one after the
-// last sample's, its id compared once, with no lookup and no set of the ids seen (the
-// map's keys are distinct, so samples matched to entries further and further on are
-// too; a sample without an entry is only told from others without one). A sample
-// whose entry lies before the last matched one is one seen before or out of order:
-// from there on every sample's entry is looked up (side by side) and marked by its
-// place.
+// A manual scheme's categories over `samples`, a sample id seen before skipped: each
+// entry is counted once, and so is each id without an entry. Each sample's entry is
+// the one the assignments keep for this list of samples (found once for the list, then
+// read in the samples' order, each text's category worked out once).
 LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
 {
     CategoryTally tally;
-    const auto& entries = assignments.entries().values_container();
-    const std::size_t entry_count = entries.size();
-    std::size_t next = 0;
-    std::vector<std::uint32_t> matched;
+    const std::shared_ptr<const SampleEntryPlaces> found = assignments.places_of(samples);
+    std::vector<int> tallied(found->texts.size(), -1);
+    std::vector<bool> entry_seen(assignments.size(), false);
     QSet<QString> without_entry;
-    std::size_t i = 0;
-    for (; i < samples.size(); ++i) {
-        const QString& id = samples[i]->sample_id;
-        if (next < entry_count && entries[next].first == id) {
-            tally.add(entries[next].second);
-            matched.push_back(static_cast<std::uint32_t>(next));
-            ++next;
-            continue;
-        }
-        const auto it = assignments.find(id);
-        if (it == assignments.end()) {
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const std::uint32_t at = found->places[k];
+        if (at == SampleEntryPlaces::NO_ENTRY) {
+            const QString& id = samples[k]->sample_id;
             if (without_entry.contains(id)) continue;
             without_entry.insert(id);
             tally.add(QString());
             continue;
         }
-        const auto at = static_cast<std::size_t>(it - assignments.begin());
-        if (at < next) break;
-        tally.add(it->second);
-        matched.push_back(static_cast<std::uint32_t>(at));
-        next = at + 1;
-    }
-    if (i == samples.size()) return tally.summary();
-
-    // The rest of the samples' entries and their categories are looked up side by side
-    // (each lookup reads only; each stretch names the categories it meets in its own
-    // order), then taken in the samples' order: an id with an entry is told by the
-    // entry's place, those before this sample being the ones matched so far.
-    const std::size_t rest = samples.size() - i;
-    constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
-    struct Stretch {
-        std::size_t begin = 0, end = 0;
-        QHash<QString, std::uint32_t> index;
-        QStringList categories;
-    };
-    const std::size_t stretch_count = stretches_for(rest, 32768);
-    std::vector<Stretch> stretches(stretch_count);
-    std::vector<std::uint32_t> places(rest);
-    std::vector<std::uint32_t> categories(rest);
-    run_in_stretches(rest, stretch_count, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-        Stretch& own = stretches[stretch];
-        own.begin = begin;
-        own.end = end;
-        const QString* last_text = nullptr;
-        std::uint32_t last = 0;
-        for (std::size_t k = begin; k < end; ++k) {
-            const auto it = assignments.find(samples[i + k]->sample_id);
-            if (it == assignments.end()) {
-                places[k] = kNoEntry;
-                continue;
-            }
-            places[k] = static_cast<std::uint32_t>(it - assignments.begin());
-            const QString& assigned = it->second;
-            if (!last_text || assigned != *last_text) {
-                const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
-                auto found = own.index.find(category);
-                if (found == own.index.end()) {
-                    found = own.index.insert(category, static_cast<std::uint32_t>(own.categories.size()));
-                    own.categories.append(category);
-                }
-                last = found.value();
-                last_text = &assigned;
-            }
-            categories[k] = last;
+        if (entry_seen[at]) continue;
+        entry_seen[at] = true;
+        int& index = tallied[found->text_of[k]];
+        if (index < 0) {
+            const QString& assigned = found->texts[found->text_of[k]];
+            index = tally.index_of(assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned));
         }
-    });
-    std::vector<bool> entry_seen(entry_count, false);
-    for (const std::uint32_t at : matched) entry_seen[at] = true;
-    for (const Stretch& stretch : stretches) {
-        std::vector<int> tallied(static_cast<std::size_t>(stretch.categories.size()), -1);
-        for (std::size_t k = stretch.begin; k < stretch.end; ++k) {
-            const std::uint32_t at = places[k];
-            if (at == kNoEntry) {
-                const QString& id = samples[i + k]->sample_id;
-                if (without_entry.contains(id)) continue;
-                without_entry.insert(id);
-                tally.add(QString());
-                continue;
-            }
-            if (entry_seen[at]) continue;
-            entry_seen[at] = true;
-            int& index = tallied[categories[k]];
-            if (index < 0) index = tally.index_of(stretch.categories[static_cast<qsizetype>(categories[k])]);
-            tally.count(index);
-        }
+        tally.count(index);
     }
     return tally.summary();
 }

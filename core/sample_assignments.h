@@ -8,6 +8,11 @@
 // worked out from a map (the categories its samples fall into and their counts) holds
 // as long as the map's stamp has not moved, without the entries being read again.
 // Entries are read through const iterators only, so that no change passes unseen.
+//
+// Where each sample of a list finds its entry is worked out once per list and kept
+// beside the entries under their stamp (places_of): a reopened project's entries stand
+// in the order of their ids and its samples in the order they were imported, so every
+// pass over the samples would otherwise look each id up in a map of as many entries.
 
 #include "core/ordered_map.h"
 
@@ -15,11 +20,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace varonite {
+
+struct Sample;
+
+// Each sample's entry in a SampleAssignments, for one list of samples.
+struct SampleEntryPlaces {
+    static constexpr std::uint32_t NO_ENTRY = std::numeric_limits<std::uint32_t>::max();
+    // Per sample: its entry's place in the map's order, or NO_ENTRY (also for a null sample).
+    std::vector<std::uint32_t> places;
+    // Per sample: which of `texts` its entry holds, or NO_ENTRY.
+    std::vector<std::uint32_t> text_of;
+    // The texts the entries hold, each once (in the entries' order).
+    std::vector<QString> texts;
+    // The samples' ids the places were found for. Held, so that no id's text is freed
+    // (and its room given to another id) while the places are kept: an id that shares
+    // its text with the one held here is the same id.
+    std::vector<QString> ids;
+    // The list held a null sample: such places are worked out afresh each time.
+    bool has_null = false;
+};
 
 class SampleAssignments {
 public:
@@ -34,18 +61,21 @@ public:
 
     SampleAssignments() = default;
     SampleAssignments(Map entries) : _entries(std::move(entries)) { _restamp(); }
-    SampleAssignments(const SampleAssignments&) = default;
+    // A copy holds the same entries under the same stamp, and shares their places.
+    SampleAssignments(const SampleAssignments& other);
     SampleAssignments(SampleAssignments&& other) noexcept
-        : _entries(std::move(other._entries)), _stamp(std::exchange(other._stamp, EMPTY_STAMP))
+        : _entries(std::move(other._entries)), _stamp(std::exchange(other._stamp, EMPTY_STAMP)),
+          _places(std::move(other._places))
     {
         other._entries.clear();
     }
-    SampleAssignments& operator=(const SampleAssignments&) = default;
+    SampleAssignments& operator=(const SampleAssignments& other);
     SampleAssignments& operator=(SampleAssignments&& other) noexcept
     {
         if (this != &other) {
             _entries = std::move(other._entries);
             _stamp = std::exchange(other._stamp, EMPTY_STAMP);
+            _places = std::move(other._places);
             other._entries.clear();
         }
         return *this;
@@ -68,6 +98,10 @@ public:
     const QString& at(const QString& sample_id) const { return _entries.at(sample_id); }
     size_type size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
+    // Where each of `samples` finds its entry, kept for the list (a few lists at a time)
+    // until the entries change: a list asked for again is only compared, id by id, with
+    // the one the places were found for. Safe to call from several threads at once.
+    std::shared_ptr<const SampleEntryPlaces> places_of(std::span<const std::shared_ptr<Sample>> samples) const;
 
     // --- changing (each takes a fresh stamp) -----------------------------------------------
     QString& operator[](const QString& sample_id)
@@ -90,6 +124,7 @@ public:
     {
         _entries.clear();
         _stamp = EMPTY_STAMP;
+        _places.reset();
     }
     void reserve(size_type count) { _entries.reserve(count); }
     // Calls edit(sample_id, category) on every entry, in order, the category open to change.
@@ -101,10 +136,15 @@ public:
     }
 
 private:
+    struct PlacesKept;
+
     void _restamp();
 
     Map _entries;
     std::uint64_t _stamp = EMPTY_STAMP;
+    // The places worked out under this stamp; a copy shares them, as it shares the
+    // stamp (the same entries in the same order).
+    mutable std::shared_ptr<PlacesKept> _places;
 };
 
 // The entries as a file writes them: each sample id in UTF-8, in the order of the ids'

@@ -151,6 +151,17 @@ TEST(LegendCategory, ManySamplesReadSideBySideAsOneByOne)
         for (std::size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(side_by_side[i], samples[i] ? sample_legend_category(*samples[i], source) : QString()) << i;
     }
+    // A text of its own for every entry, the entries in another order than the samples.
+    LegendScheme own_texts = scheme;
+    for (std::size_t i = samples.size(); i-- > 0;)
+        if (i % 3) own_texts.sample_group_assignments.insert_or_assign(QStringLiteral("s%1").arg(i), QStringLiteral(" T%1").arg(i % 4000));
+    const LegendStyleMap own_map(std::make_shared<LegendScheme>(own_texts));
+    const std::vector<QString> own_side_by_side = sample_legend_categories(samples, &own_map);
+    ASSERT_EQ(own_side_by_side.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(own_side_by_side[i], samples[i] ? sample_legend_category(*samples[i], &own_map) : QString()) << i;
+    EXPECT_EQ(own_side_by_side[4001], "T1");
+
     const std::vector<QString> under_map = sample_legend_categories(samples, &map);
     EXPECT_EQ(under_map[7], "Dacite");
     EXPECT_EQ(under_map[11], "Samples");

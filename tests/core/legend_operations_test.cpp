@@ -511,3 +511,106 @@ TEST(SampleAssignmentsDeathTest, TheFirstChangeOfTheProgramTakesAStampOfItsOwn)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// Each listed sample's entry as a lookup finds it.
+void expect_places_of_lookups(const SampleEntryPlaces& found, const std::vector<SamplePtr>& samples,
+                              const SampleAssignments& assignments)
+{
+    ASSERT_EQ(found.places.size(), samples.size());
+    ASSERT_EQ(found.text_of.size(), samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const auto it = samples[k] ? assignments.find(samples[k]->sample_id) : assignments.end();
+        if (it == assignments.end()) {
+            EXPECT_EQ(found.places[k], SampleEntryPlaces::NO_ENTRY) << k;
+            EXPECT_EQ(found.text_of[k], SampleEntryPlaces::NO_ENTRY) << k;
+            continue;
+        }
+        EXPECT_EQ(found.places[k], static_cast<std::uint32_t>(it - assignments.begin())) << k;
+        ASSERT_LT(found.text_of[k], found.texts.size()) << k;
+        EXPECT_EQ(found.texts[found.text_of[k]], it->second) << k;
+    }
+}
+
+}  // namespace
+
+// Where each sample finds its entry: right for lists in and out of the entries' order
+// (one long enough to be looked up in stretches side by side), and kept only while
+// both the entries and the listed ids are the ones the places were found for.
+TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 70000; ++i) samples.push_back(sample(QStringLiteral("s%1").arg(i)));
+    SampleAssignments assignments;
+    // The entries in another order than the samples (as a file stores them), texts
+    // repeated and distinct, an empty one, samples without an entry.
+    for (int i = 69999; i >= 0; --i)
+        if (i % 7 != 2) assignments.insert_or_assign(QStringLiteral("s%1").arg(i), i % 5 ? QStringLiteral("G%1").arg(i % 3) : QString());
+    const SamplePtr twin = sample("s10");
+    const struct {
+        const char* name;
+        std::vector<SamplePtr> samples;
+    } lists[] = {
+        {"every sample", samples},
+        {"in the entries' order", std::vector<SamplePtr>(samples.rbegin(), samples.rend())},
+        {"an id twice, a null sample, a sample without an entry", {samples[10], twin, nullptr, samples[2], samples[10]}},
+        {"none", {}},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        expect_places_of_lookups(*assignments.places_of(list.samples), list.samples, assignments);
+    }
+    // Each text once.
+    const auto found = assignments.places_of(samples);
+    std::vector<QString> texts = found->texts;
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<QString>{QString(), "G0", "G1", "G2"}));
+
+    // The same list (or another holding the same ids) and a copy of the entries are
+    // answered by the places found; a null sample's list never is.
+    EXPECT_EQ(assignments.places_of(samples).get(), found.get());
+    std::vector<SamplePtr> same_ids;
+    for (const SamplePtr& s : samples) same_ids.push_back(sample(s->sample_id));
+    EXPECT_EQ(assignments.places_of(same_ids).get(), found.get());
+    const SampleAssignments copy = assignments;
+    EXPECT_EQ(copy.places_of(samples).get(), found.get());
+    const std::vector<SamplePtr> with_null = {samples[0], nullptr};
+    EXPECT_NE(assignments.places_of(with_null).get(), assignments.places_of(with_null).get());
+
+    // An id renamed where it stands, and a sample replaced by one of another id.
+    samples[5]->sample_id = QStringLiteral("s69999x");
+    const auto renamed = assignments.places_of(samples);
+    EXPECT_NE(renamed.get(), found.get());
+    EXPECT_EQ(renamed->places[5], SampleEntryPlaces::NO_ENTRY);
+    samples[5] = sample("s2");
+    EXPECT_EQ(assignments.places_of(samples)->places[5], SampleEntryPlaces::NO_ENTRY);
+    samples[5] = sample("s3");
+    expect_places_of_lookups(*assignments.places_of(samples), samples, assignments);
+
+    // Other maps over the same list, found after this one's: the same ids in the same
+    // order, the same with one entry more and one less, and the ids in another order.
+    SampleAssignments same_order, one_changed, other_order;
+    for (const auto& [id, category] : assignments) {
+        same_order.insert_or_assign(id, category + QStringLiteral("+"));
+        if (id != QStringLiteral("s9")) one_changed.insert_or_assign(id, category);
+    }
+    one_changed.insert_or_assign(QStringLiteral("s2"), QStringLiteral("Now"));
+    for (int i = 0; i < 70000; ++i) other_order.insert_or_assign(QStringLiteral("s%1").arg((i * 7919) % 70000), QStringLiteral("X"));
+    for (const SampleAssignments* other : {&same_order, &one_changed, &other_order}) {
+        assignments.places_of(samples);
+        expect_places_of_lookups(*other->places_of(samples), samples, *other);
+    }
+
+    // A changed entry: the map's own places are found again, the copy keeps its own.
+    const auto before = assignments.places_of(samples);
+    assignments.insert_or_assign(QStringLiteral("s2"), QStringLiteral("New"));
+    const auto after = assignments.places_of(samples);
+    EXPECT_NE(after.get(), before.get());
+    expect_places_of_lookups(*after, samples, assignments);
+    expect_places_of_lookups(*copy.places_of(samples), samples, copy);
+    SampleAssignments moved = std::move(assignments);
+    EXPECT_EQ(moved.places_of(samples).get(), after.get());
+    moved.clear();
+    EXPECT_EQ(moved.places_of(samples)->places, std::vector<std::uint32_t>(samples.size(), SampleEntryPlaces::NO_ENTRY));
+}

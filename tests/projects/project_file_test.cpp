@@ -899,6 +899,26 @@ TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
         const char* text = record;
         EXPECT_EQ(message_of([&] { legend_scheme_from_dict(json(text), QStringLiteral("s")); }), QString::fromUtf8(message));
     }
+    // A long map of entries, read a block at a time side by side: its entries in its
+    // order, each to its own category, and of two bad entries read on other threads the
+    // first is the one named.
+    Record long_scheme = Record::object();
+    Record& entries = long_scheme["sampleGroupAssignments"] = Record::object();
+    for (int i = 0; i < 150000; ++i)
+        entries.get_ref<Record::object_t&>().emplace_back(QStringLiteral("s%1").arg(149999 - i, 6, 10, QLatin1Char('0')).toStdString(),
+                                                          QStringLiteral("C%1").arg(i % 7).toStdString());
+    const LegendScheme long_read = legend_scheme_from_dict(long_scheme, QStringLiteral("s"));
+    ASSERT_EQ(long_read.sample_group_assignments.size(), 150000u);
+    std::size_t at = 0;
+    for (const auto& [id, category] : long_read.sample_group_assignments) {
+        ASSERT_EQ(id, QStringLiteral("s%1").arg(149999 - static_cast<int>(at), 6, 10, QLatin1Char('0'))) << at;
+        ASSERT_EQ(category, QStringLiteral("C%1").arg(at % 7)) << at;
+        ++at;
+    }
+    (entries.get_ref<Record::object_t&>().begin() + 130000)->second = 4;
+    (entries.get_ref<Record::object_t&>().begin() + 70000)->second = nullptr;
+    EXPECT_EQ(message_of([&] { legend_scheme_from_dict(long_scheme, QStringLiteral("s")); }),
+              "legend_scheme.sampleGroupAssignments['s079999'] must be text.");
 
     const SavedLegend saved = saved_legend_from_dict(json(R"({"sourceDiagramId": "a", "source_diagram_id": "b"})"),
                                                      QStringLiteral("s1"));
