@@ -33,6 +33,14 @@ bool mentions_km(const QString& text);
 // side by side.
 bool text_may_mention_km(std::string_view text);
 
+// A copy of `text` in characters of its own (a null or empty text as it is, which
+// holds none): the same text, whose references are counted apart from the original's.
+inline QString thread_own_text(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    return QString(text.constData(), text.size());
+}
+
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The cells of a table by row and column position, read once: looking a cell up by
@@ -301,6 +309,8 @@ public:
     // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
     // Threads reading one column side by side each keep a cache of their own in front
     // of one they share, so that all of them hand out the same text for a value.
+    // Each thread's cache holds a copy of its own of a text another thread made: the
+    // samples a thread builds then count their references in a text only it touches.
     using TextCache = std::unordered_map<std::string, QString>;
     struct SharedTextCache {
         std::mutex lock;
@@ -318,7 +328,7 @@ public:
         {
             const std::lock_guard<std::mutex> guard(shared.lock);
             if (auto it = shared.texts.find(key); it != shared.texts.end()) {
-                text = it->second;
+                text = thread_own_text(it->second);
             } else {
                 text = cell(row, column, header);
                 if (shared.texts.size() < kInternedLimit) shared.texts.emplace(key, text);

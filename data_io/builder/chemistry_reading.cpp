@@ -435,10 +435,10 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     read_fields(work, row, data_index, *sample);
     read_other_columns(work, row, data_index, *sample);
     store_chemistry(work, *sample);
-    sample->dataset_id = _dataset.id;
-    sample->source_sheet_name = _sheet_name;
-    sample->source_file_path = _path_text;
-    sample->source_file_name = _file_name;
+    sample->dataset_id = work.dataset_id;
+    sample->source_sheet_name = work.sheet_name;
+    sample->source_file_path = work.path_text;
+    sample->source_file_name = work.file_name;
     sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
     return sample;
 }

@@ -172,6 +172,14 @@ struct RowWork {
 
     std::vector<double> step_values;
     std::vector<char> step_present;
+    // The texts every sample of the dataset holds (its id, sheet, path and file name),
+    // a copy of each for this thread: a copy of a text counts a reference in the text
+    // itself, and one text counted by every thread would bounce between their caches
+    // at each sample.
+    QString dataset_id;
+    QString sheet_name;
+    QString path_text;
+    QString file_name;
     // Per chemistry column: whether the row's value was converted from another unit,
     // which the net's sum of the row's major oxides judges, and of a variable given by
     // several columns, which of them gave it.
