@@ -33,13 +33,37 @@ bool mentions_km(const QString& text);
 // side by side.
 bool text_may_mention_km(std::string_view text);
 
-// A copy of `text` in characters of its own (a null or empty text as it is, which
-// holds none): the same text, whose references are counted apart from the original's.
-inline QString thread_own_text(const QString& text)
-{
-    if (text.isEmpty()) return text;
-    return QString(text.constData(), text.size());
-}
+// One text handed out again and again from a thread that runs beside others (a
+// dataset's name to each of its samples): each handed copy is one more reference
+// counted in the text itself, and a text counted by several threads in turn would
+// bounce between their caches at every copy. The copies are made here a burst at a
+// time, their references counted in a row while the count stays in this thread's
+// cache, and handed out without counting. Every copy is the one text.
+class TextCopies {
+public:
+    TextCopies() = default;
+    explicit TextCopies(QString text) : _text(std::move(text)) {}
+    const QString& text() const { return _text; }
+    QString take()
+    {
+        // A text without characters holds no count of references.
+        if (_text.isEmpty()) return _text;
+        if (_spares.empty()) {
+            // A text handed out once costs no burst; one handed out often, a few large ones.
+            _burst = std::min<std::uint32_t>(_burst * 2, kLargestBurst);
+            _spares.assign(_burst, _text);
+        }
+        QString copy = std::move(_spares.back());
+        _spares.pop_back();
+        return copy;
+    }
+
+private:
+    static constexpr std::uint32_t kLargestBurst = 64;
+    QString _text;
+    std::vector<QString> _spares;
+    std::uint32_t _burst = 1;
+};
 
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -309,12 +333,11 @@ public:
     // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
     // Threads reading one column side by side each keep a cache of their own in front
     // of one they share, so that all of them hand out the same text for a value.
-    // Each thread's cache holds a copy of its own of a text another thread made: the
-    // samples a thread builds then count their references in a text only it touches.
-    using TextCache = std::unordered_map<std::string, QString>;
+    // Each thread hands its copies out through TextCopies.
+    using TextCache = std::unordered_map<std::string, TextCopies>;
     struct SharedTextCache {
         std::mutex lock;
-        TextCache texts;
+        std::unordered_map<std::string, QString> texts;
     };
     QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache,
                         SharedTextCache& shared) const
@@ -323,18 +346,18 @@ public:
         const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
         if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
         std::string key(bytes);
-        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        if (auto it = cache.find(key); it != cache.end()) return it->second.take();
         QString text;
         {
             const std::lock_guard<std::mutex> guard(shared.lock);
             if (auto it = shared.texts.find(key); it != shared.texts.end()) {
-                text = thread_own_text(it->second);
+                text = it->second;
             } else {
                 text = cell(row, column, header);
                 if (shared.texts.size() < kInternedLimit) shared.texts.emplace(key, text);
             }
         }
-        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), text);
+        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), TextCopies(text));
         return text;
     }
 

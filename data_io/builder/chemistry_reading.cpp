@@ -416,7 +416,16 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
     sample->name = name;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
+    if (!_extra_template.empty()) {
+        if (work.extra_copies.empty()) {
+            constexpr std::uint32_t kLargestBurst = 64;
+            work.extra_burst = std::min(work.extra_burst * 2, kLargestBurst);
+            for (std::uint32_t k = 0; k < work.extra_burst; ++k)
+                work.extra_copies.emplace_back(_extra_template, &*work.pool);
+        }
+        sample->extra_values = std::move(work.extra_copies.back());
+        work.extra_copies.pop_back();
+    }
     read_chemistry(work, row, data_index, *sample);
     if (holds_only_failed_formulas(work, row)) {
         work.formula_rows.push_back(row);
@@ -435,10 +444,10 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     read_fields(work, row, data_index, *sample);
     read_other_columns(work, row, data_index, *sample);
     store_chemistry(work, *sample);
-    sample->dataset_id = work.dataset_id;
-    sample->source_sheet_name = work.sheet_name;
-    sample->source_file_path = work.path_text;
-    sample->source_file_name = work.file_name;
+    sample->dataset_id = work.dataset_id.take();
+    sample->source_sheet_name = work.sheet_name.take();
+    sample->source_file_path = work.path_text.take();
+    sample->source_file_name = work.file_name.take();
     sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
     return sample;
 }

@@ -1113,13 +1113,16 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
         dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big"), .row_numbers = read.row_numbers});
     ASSERT_GT(direct.samples.size(), 40000u);
     expect_same_import(direct, read.warnings, expected);
-    // Each thread's samples hold the dataset's texts and the column's group texts, the
-    // same as every other thread's, whichever thread met a text first.
+    // Each thread's samples hold the dataset's texts, one text each for the whole
+    // dataset, and the column's group texts, whichever thread met a text first.
     std::set<QString> groups;
+    const Sample& first = *direct.samples.front();
     for (const SamplePtr& sample : direct.samples) {
         ASSERT_EQ(sample->dataset_id, QStringLiteral("big"));
+        ASSERT_EQ(sample->dataset_id.constData(), first.dataset_id.constData());
         ASSERT_EQ(sample->source_file_name, QStringLiteral("big.csv"));
         ASSERT_EQ(sample->source_file_path, path);
+        ASSERT_EQ(sample->source_file_path.constData(), first.source_file_path.constData());
         ASSERT_TRUE(sample->source_sheet_name.isNull());
         groups.insert(sample->group);
     }
