@@ -106,8 +106,8 @@ bool DatasetBuilder::number_cell_shows_a_point() const
 double DatasetBuilder::plain_number(std::size_t row, int column)
 {
     char separator = 0;
-    const std::optional<double> number = _table.plain_number(row, column, &separator);
-    if (number && (separator == 0 || reads_as_decimal(column, separator))) return *number;
+    const double number = _table.plain_figure(row, column, &separator);
+    if (!std::isnan(number) && (separator == 0 || reads_as_decimal(column, separator))) return number;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -475,10 +475,10 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         // variable's name keeps its text too. One whose reading the column's mark decides
         // is read so only as a decimal.
         char separator = 0;
-        if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
-            number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+        if (const double number = _table.plain_figure(row, chemistry.index, &separator);
+            !std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
             // The table's code for no value is none.
-            if (reads_codes() && separator == 0 && is_missing_code_at(*number, chemistry.index, row)) {
+            if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
                 ++work.missing_codes[c];
                 work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
                 work.step_present[c] = 1;
@@ -488,7 +488,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 continue;
             }
             const bool formed = separator != 0;
-            const double value = chemistry.unit ? chemistry.unit->apply(*number) : *number;
+            const double value = chemistry.unit ? chemistry.unit->apply(number) : number;
             if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
                 ++work.chemistry_populated[c];
                 work.step_values[c] = value;
@@ -669,13 +669,13 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             // Nothing to keep of this column's text: a plain number is read in place.
             if (chosen) continue;
             char separator = 0;
-            if (const std::optional<double> number = _table.plain_number(row, index, &separator);
-                number && (separator == 0 || reads_as_decimal(index, separator))) {
-                if (reads_codes() && separator == 0 && is_missing_code_at(*number, index, row)) {
+            if (const double number = _table.plain_figure(row, index, &separator);
+                !std::isnan(number) && (separator == 0 || reads_as_decimal(index, separator))) {
+                if (reads_codes() && separator == 0 && is_missing_code_at(number, index, row)) {
                     ++work.missing_codes[c];
                     continue;
                 }
-                const double converted = unit ? unit->apply(*number) : *number;
+                const double converted = unit ? unit->apply(number) : number;
                 if (!(separator != 0 || net.conversion.converts()) || net.bounds.possible(converted)) {
                     chosen = s;
                     value = converted;
