@@ -461,6 +461,7 @@ void BM_WindowWalk(benchmark::State& state)
 // first import of the process, the allocator's heaps still to be grown); the others
 // show what a second import costs. Under load compare the first rounds of several
 // processes by their minimum; pandas' time of the same file is given beside them.
+void perf_control(const char* command);
 void BM_WindowImportCompilation(benchmark::State& state)
 {
     bench::bench_application();
@@ -481,10 +482,12 @@ void BM_WindowImportCompilation(benchmark::State& state)
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const double peak_before = status_bytes("VmHWM:");
+        perf_control("enable");
         const Clock::time_point start = Clock::now();
         window->import_data();
         const double call = ms_since(start);
         const double idle = run_until_idle();
+        perf_control("disable");
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         const double took = idle < 0 ? IDLE_CAP_MS + call : call + idle;

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,38 @@ bool mentions_km(const QString& text);
 // beyond ASCII (which only case folding reads). A large text is looked at in stretches
 // side by side.
 bool text_may_mention_km(std::string_view text);
+
+// One text handed out again and again from a thread that runs beside others (a
+// dataset's name to each of its samples): each handed copy is one more reference
+// counted in the text itself, and a text counted by several threads in turn would
+// bounce between their caches at every copy. The copies are made here a burst at a
+// time, their references counted in a row while the count stays in this thread's
+// cache, and handed out without counting. Every copy is the one text.
+class TextCopies {
+public:
+    TextCopies() = default;
+    explicit TextCopies(QString text) : _text(std::move(text)) {}
+    const QString& text() const { return _text; }
+    QString take()
+    {
+        // A text without characters holds no count of references.
+        if (_text.isEmpty()) return _text;
+        if (_spares.empty()) {
+            // A text handed out once costs no burst; one handed out often, a few large ones.
+            _burst = std::min<std::uint32_t>(_burst * 2, kLargestBurst);
+            _spares.assign(_burst, _text);
+        }
+        QString copy = std::move(_spares.back());
+        _spares.pop_back();
+        return copy;
+    }
+
+private:
+    static constexpr std::uint32_t kLargestBurst = 64;
+    QString _text;
+    std::vector<QString> _spares;
+    std::uint32_t _burst = 1;
+};
 
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -127,14 +161,20 @@ public:
     // separator, for the caller to judge by the column.
     std::optional<double> plain_number(std::size_t row, int column, char* separator = nullptr) const
     {
-        if (column < 0) return std::nullopt;
-        std::string_view v;
-        const char* readable_end = nullptr;
-        bool number_cell = false;
-        if (_csv != nullptr) {
+        const double figure = plain_figure(row, column, separator);
+        if (std::isnan(figure)) return std::nullopt;
+        return figure;
+    }
+    // plain_number's figure, NaN where it gives none (it never gives NaN). Most cells are
+    // short plain decimals in the file's bytes ("62.194", "13054"), read eight bytes at
+    // once with nothing to trim: that reading is made where it is asked, the figure kept
+    // in a register (an optional handed back or joined from two roads goes through
+    // memory, and reloading its presence, written a byte apart, stalls each cell); the
+    // rest is plain_figure_of_text's.
+    [[gnu::always_inline]] double plain_figure(std::size_t row, int column, char* separator = nullptr) const
+    {
+        if (_csv != nullptr && column >= 0) {
             const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
-            // Most cells are short plain decimals in the file's bytes ("62.194", "13054"):
-            // read eight bytes at once, with nothing to trim.
             if (cell.size - 1u < 8u) {
                 const char* const at = _csv->bytes.constData() + cell.offset;
                 double value = 0.0;
@@ -142,22 +182,35 @@ public:
                 if (_csv->bytes.constData() + _csv->bytes.size() - at >= 8
                     && short_decimal_in_word(at, cell.size, value, open)) {
                     if (open != 0) {
-                        if (separator == nullptr) return std::nullopt;
+                        if (separator == nullptr) return std::numeric_limits<double>::quiet_NaN();
                         *separator = open;
                     }
                     return value;
                 }
             }
+        }
+        return plain_figure_of_text(row, column, separator);
+    }
+    // plain_figure of a cell that is not a short plain decimal in the file's bytes.
+    [[gnu::noinline]] double plain_figure_of_text(std::size_t row, int column, char* separator) const
+    {
+        constexpr double none = std::numeric_limits<double>::quiet_NaN();
+        if (column < 0) return none;
+        std::string_view v;
+        const char* readable_end = nullptr;
+        bool number_cell = false;
+        if (_csv != nullptr) {
+            const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
             v = _csv->view(cell);
             readable_end = _csv->readable_end(cell);
         } else if (_sheet != nullptr) {
             const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
             const std::optional<std::string_view> bytes = _sheet->value_bytes(cell);
-            if (!bytes) return std::nullopt;
+            if (!bytes) return none;
             v = *bytes;
             number_cell = QuickSheetTable::is_number(cell);
         } else {
-            return std::nullopt;
+            return none;
         }
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
@@ -171,11 +224,11 @@ public:
             value = fast_plain_number_ascii(v);
         }
         if (open != 0) {
-            if (separator == nullptr) return std::nullopt;
+            if (separator == nullptr) return none;
             *separator = open;
         }
-        if (!value || !std::isfinite(*value)) return std::nullopt;
-        return value;
+        if (!value || !std::isfinite(*value)) return none;
+        return *value;
     }
 
     // Whether the cell is empty, or the sign of the plain decimal it holds
@@ -301,10 +354,11 @@ public:
     // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
     // Threads reading one column side by side each keep a cache of their own in front
     // of one they share, so that all of them hand out the same text for a value.
-    using TextCache = std::unordered_map<std::string, QString>;
+    // Each thread hands its copies out through TextCopies.
+    using TextCache = std::unordered_map<std::string, TextCopies>;
     struct SharedTextCache {
         std::mutex lock;
-        TextCache texts;
+        std::unordered_map<std::string, QString> texts;
     };
     QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache,
                         SharedTextCache& shared) const
@@ -313,7 +367,7 @@ public:
         const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
         if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
         std::string key(bytes);
-        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        if (auto it = cache.find(key); it != cache.end()) return it->second.take();
         QString text;
         {
             const std::lock_guard<std::mutex> guard(shared.lock);
@@ -324,7 +378,7 @@ public:
                 if (shared.texts.size() < kInternedLimit) shared.texts.emplace(key, text);
             }
         }
-        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), text);
+        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), TextCopies(text));
         return text;
     }
 

@@ -106,8 +106,8 @@ bool DatasetBuilder::number_cell_shows_a_point() const
 double DatasetBuilder::plain_number(std::size_t row, int column)
 {
     char separator = 0;
-    const std::optional<double> number = _table.plain_number(row, column, &separator);
-    if (number && (separator == 0 || reads_as_decimal(column, separator))) return *number;
+    const double number = _table.plain_figure(row, column, &separator);
+    if (!std::isnan(number) && (separator == 0 || reads_as_decimal(column, separator))) return number;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -416,7 +416,16 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
     sample->name = name;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
+    if (!_extra_template.empty()) {
+        if (work.extra_copies.empty()) {
+            constexpr std::uint32_t kLargestBurst = 64;
+            work.extra_burst = std::min(work.extra_burst * 2, kLargestBurst);
+            for (std::uint32_t k = 0; k < work.extra_burst; ++k)
+                work.extra_copies.emplace_back(_extra_template, &*work.pool);
+        }
+        sample->extra_values = std::move(work.extra_copies.back());
+        work.extra_copies.pop_back();
+    }
     read_chemistry(work, row, data_index, *sample);
     if (holds_only_failed_formulas(work, row)) {
         work.formula_rows.push_back(row);
@@ -435,10 +444,10 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     read_fields(work, row, data_index, *sample);
     read_other_columns(work, row, data_index, *sample);
     store_chemistry(work, *sample);
-    sample->dataset_id = _dataset.id;
-    sample->source_sheet_name = _sheet_name;
-    sample->source_file_path = _path_text;
-    sample->source_file_name = _file_name;
+    sample->dataset_id = work.dataset_id.take();
+    sample->source_sheet_name = work.sheet_name.take();
+    sample->source_file_path = work.path_text.take();
+    sample->source_file_name = work.file_name.take();
     sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
     return sample;
 }
@@ -466,10 +475,10 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         // variable's name keeps its text too. One whose reading the column's mark decides
         // is read so only as a decimal.
         char separator = 0;
-        if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
-            number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+        if (const double number = _table.plain_figure(row, chemistry.index, &separator);
+            !std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
             // The table's code for no value is none.
-            if (reads_codes() && separator == 0 && is_missing_code_at(*number, chemistry.index, row)) {
+            if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
                 ++work.missing_codes[c];
                 work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
                 work.step_present[c] = 1;
@@ -479,7 +488,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 continue;
             }
             const bool formed = separator != 0;
-            const double value = chemistry.unit ? chemistry.unit->apply(*number) : *number;
+            const double value = chemistry.unit ? chemistry.unit->apply(number) : number;
             if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
                 ++work.chemistry_populated[c];
                 work.step_values[c] = value;
@@ -660,13 +669,13 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             // Nothing to keep of this column's text: a plain number is read in place.
             if (chosen) continue;
             char separator = 0;
-            if (const std::optional<double> number = _table.plain_number(row, index, &separator);
-                number && (separator == 0 || reads_as_decimal(index, separator))) {
-                if (reads_codes() && separator == 0 && is_missing_code_at(*number, index, row)) {
+            if (const double number = _table.plain_figure(row, index, &separator);
+                !std::isnan(number) && (separator == 0 || reads_as_decimal(index, separator))) {
+                if (reads_codes() && separator == 0 && is_missing_code_at(number, index, row)) {
                     ++work.missing_codes[c];
                     continue;
                 }
-                const double converted = unit ? unit->apply(*number) : *number;
+                const double converted = unit ? unit->apply(number) : number;
                 if (!(separator != 0 || net.conversion.converts()) || net.bounds.possible(converted)) {
                     chosen = s;
                     value = converted;

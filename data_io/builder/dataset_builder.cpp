@@ -869,6 +869,10 @@ void DatasetBuilder::build_samples()
             works.back()->family_zeros.assign(_other_columns.size(), 0);
         }
         works.back()->named_from.resize(_name_columns.size());
+        works.back()->dataset_id = TextCopies(_dataset.id);
+        works.back()->sheet_name = TextCopies(_sheet_name);
+        works.back()->path_text = TextCopies(_path_text);
+        works.back()->file_name = TextCopies(_file_name);
     }
     _supplied.assign(_supplied_slots, 0);
     // The threads below read the marks side by side: settled here, once.

@@ -172,6 +172,12 @@ struct RowWork {
 
     std::vector<double> step_values;
     std::vector<char> step_present;
+    // The texts every sample of the dataset holds (its id, sheet, path and file name),
+    // handed to this thread's samples.
+    TextCopies dataset_id;
+    TextCopies sheet_name;
+    TextCopies path_text;
+    TextCopies file_name;
     // Per chemistry column: whether the row's value was converted from another unit,
     // which the net's sum of the row's major oxides judges, and of a variable given by
     // several columns, which of them gave it.
@@ -191,6 +197,11 @@ struct RowWork {
     QString last_other_text;
     CensoredCounts censored_counts;
     std::optional<detail::BlockPool> pool;
+    // Copies of the dataset's map of kept texts, each sample's start, made from the pool
+    // a burst at a time as TextCopies makes its copies: each copy counts a reference in
+    // every name of the map, which all threads' samples share.
+    std::vector<SmallOrderedMap<QString, QString>> extra_copies;
+    std::uint32_t extra_burst = 1;
     // The current block's warnings, and whether it writes out each kind.
     std::vector<RowWarning>* warnings = nullptr;
     std::size_t block = 0;

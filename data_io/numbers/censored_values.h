@@ -195,7 +195,8 @@ std::optional<double> short_decimal(std::string_view text, const char* readable_
 // where eight bytes from `data` may be read, when it is digits with at most one "." or
 // "," among them: its value and what short_decimal writes to `open`. False for any
 // other text (a minus, white space, an exponent), which short_decimal then reads.
-inline bool short_decimal_in_word(const char* data, std::size_t size, double& value, char& open)
+// Inlined where it is called, so that the value stays in a register.
+[[gnu::always_inline]] inline bool short_decimal_in_word(const char* data, std::size_t size, double& value, char& open)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;

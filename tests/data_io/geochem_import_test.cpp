@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace varonite;
@@ -1044,6 +1045,14 @@ void expect_same_import(const Dataset& direct, const QStringList& read_warnings,
         EXPECT_EQ(a.latitude, b.latitude);
         EXPECT_EQ(a.group, b.group);
         EXPECT_EQ(a.lithology, b.lithology);
+        EXPECT_EQ(a.unit, b.unit);
+        EXPECT_EQ(a.reference, b.reference);
+        EXPECT_EQ(a.dataset_id, b.dataset_id);
+        EXPECT_EQ(a.source_file_path, b.source_file_path);
+        EXPECT_EQ(a.source_file_name, b.source_file_name);
+        EXPECT_EQ(a.source_sheet_name, b.source_sheet_name);
+        EXPECT_EQ(a.source_sheet_name.isNull(), b.source_sheet_name.isNull());
+        EXPECT_EQ(a.coordinate_source, b.coordinate_source);
     }
 }
 
@@ -1104,6 +1113,20 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
         dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big"), .row_numbers = read.row_numbers});
     ASSERT_GT(direct.samples.size(), 40000u);
     expect_same_import(direct, read.warnings, expected);
+    // Each thread's samples hold the dataset's texts, one text each for the whole
+    // dataset, and the column's group texts, whichever thread met a text first.
+    std::set<QString> groups;
+    const Sample& first = *direct.samples.front();
+    for (const SamplePtr& sample : direct.samples) {
+        ASSERT_EQ(sample->dataset_id, QStringLiteral("big"));
+        ASSERT_EQ(sample->dataset_id.constData(), first.dataset_id.constData());
+        ASSERT_EQ(sample->source_file_name, QStringLiteral("big.csv"));
+        ASSERT_EQ(sample->source_file_path, path);
+        ASSERT_EQ(sample->source_file_path.constData(), first.source_file_path.constData());
+        ASSERT_TRUE(sample->source_sheet_name.isNull());
+        groups.insert(sample->group);
+    }
+    EXPECT_EQ(groups, (std::set<QString>{QString(), "G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8"}));
     // Only the pieces take room for the rows' cells: the list of a file read in one run
     // is left empty, not sized for every line as well.
     const detail::CsvGrid grid = detail::read_csv_grid(path);
