@@ -148,6 +148,37 @@ TEST(FieldFormsRoads, ATurnedTablesUnheadedUnitsColumnIsNoSample)
     });
 }
 
+// A monitoring network's units column writes each ion's species after its unit, and its
+// charge too, apart or not ("mg/l Cl -", "mg/l SO4="): the column still gives the rows'
+// units, so the metals' µg/l are read as such and the column is no station.
+TEST(FieldFormsRoads, ATurnedTablesUnitsWithTheIonsChargeAreItsRowsUnits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* chloride : {"mg/l Cl", "mg/l Cl-", "mg/l Cl -"})
+      for (const char* sulfate : {"mg/l SO4", "mg/l SO4="}) {
+        SCOPED_TRACE(std::string(chloride) + " / " + sulfate);
+        const Rows rows{{"Estaci\u00f3n", "", "Villamontes", "Misi\u00f3n La Paz", "Ibibobo"},
+                        {"C\u00f3digo", "", "PC-1", "PC-2", "PC-3"},
+                        {"Temperatura", "C", "21", "23", "22"},
+                        {"Color", "u PtCo", "5", "10", "5"},
+                        {"Cloruros", chloride, "30", "28", "35"},
+                        {"Sulfatos", sulfate, "40", "45", "38"},
+                        {"Calcio disuelto", "mg/l Ca", "46", "50", "38"},
+                        {"Sodio disuelto", "mg/l Na", "25", "22", "30"},
+                        {"Plomo disuelto", "ug/l Pb", "27", "<1", "9"}};
+        on_every_road(dir, "turned_charges", rows, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_names_of(road), QStringList({"PC-1", "PC-2", "PC-3"})) << traced(road);
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u) << traced(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Cl")), std::optional<double>(30.0)) << traced(road);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("SO4")), std::optional<double>(45.0)) << traced(road);
+            EXPECT_TRUE(close(stored(*samples[0], QStringLiteral("Pb")), 0.027)) << traced(road);
+            EXPECT_TRUE(close(stored(*samples[2], QStringLiteral("Pb")), 0.009)) << traced(road);
+        });
+    }
+}
+
 // A handheld XRF's export: each element's concentration beside its one-sigma error, no
 // unit written. A header that misspells the sample column's name by one slip names the
 // samples where no other header does; its figures, some far over 100, are ppm.
