@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,19 +37,17 @@ std::string listed(const Values& values)
     return out;
 }
 
-// A water's ions with no unit, as a laboratory's sheet gives them (read in mg/L), and
-// the columns `more` with their figures.
-Rows water_with(const std::vector<std::pair<std::string, std::string>>& more)
+// Two samples named `names` of the columns `head` with the figures `cells`, then the
+// columns `more` with theirs.
+Rows two_samples(std::vector<std::string> head, std::vector<std::string> cells,
+                 const std::vector<std::pair<std::string, std::string>>& more, std::initializer_list<const char*> names)
 {
-    std::vector<std::string> head{"Muestra", "Calcio", "Magnesio", "Sodio", "Potasio", "Bicarbonatos", "Sulfatos",
-                                  "Cloruros"};
-    std::vector<std::string> cells{"46", "15", "25", "4", "180", "40", "30"};
     for (const auto& [header, figure] : more) {
         head.push_back(header);
         cells.push_back(figure);
     }
     Rows rows{head};
-    for (const char* name : {"W1", "W2"}) {
+    for (const char* name : names) {
         std::vector<std::string> row{name};
         row.insert(row.end(), cells.begin(), cells.end());
         rows.push_back(row);
@@ -56,22 +55,19 @@ Rows water_with(const std::vector<std::pair<std::string, std::string>>& more)
     return rows;
 }
 
+// A water's ions with no unit, as a laboratory's sheet gives them (read in mg/L), and
+// the columns `more` with their figures.
+Rows water_with(const std::vector<std::pair<std::string, std::string>>& more)
+{
+    return two_samples({"Muestra", "Calcio", "Magnesio", "Sodio", "Potasio", "Bicarbonatos", "Sulfatos", "Cloruros"},
+                       {"46", "15", "25", "4", "180", "40", "30"}, more, {"W1", "W2"});
+}
+
 // A rock's major oxides in wt.% and trace elements with no unit, and the columns `more`.
 Rows rock_with(const std::vector<std::pair<std::string, std::string>>& more)
 {
-    std::vector<std::string> head{"Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "La", "Nb"};
-    std::vector<std::string> cells{"50.1", "1.2", "15.2", "9.1", "7.9", "10.2", "3.1", "1.2", "21", "12"};
-    for (const auto& [header, figure] : more) {
-        head.push_back(header);
-        cells.push_back(figure);
-    }
-    Rows rows{head};
-    for (const char* name : {"R1", "R2"}) {
-        std::vector<std::string> row{name};
-        row.insert(row.end(), cells.begin(), cells.end());
-        rows.push_back(row);
-    }
-    return rows;
+    return two_samples({"Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "La", "Nb"},
+                       {"50.1", "1.2", "15.2", "9.1", "7.9", "10.2", "3.1", "1.2", "21", "12"}, more, {"R1", "R2"});
 }
 
 // Every road stores of `rows` what it stores of `neighbour`, key by key, but for the keys
