@@ -6,6 +6,7 @@
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "geochem/alkalinity.h"
@@ -532,6 +533,7 @@ void AfmRender::draw_samples(const std::vector<QString>& categories)
     SampleMarkerResolver markers(_styles->source());
     _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _pairs.size(); ++i) {
+        export_checkpoint();
         const Sample& sample = *_pairs[i].sample;
         const AfmComponents& c = _pairs[i].components;
         const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, _triangle);

@@ -7,6 +7,7 @@
 #include "core/value_conversions.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/calibrated_template_image.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/made_tooltips.h"
 #include "diagrams/tick_layout.h"
@@ -551,6 +552,7 @@ void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
     _out.points.set_tooltip_source(tooltips);
     _out.points.refer_to_samples(_options.samples_owner);
     for (const std::size_t i : _visible) {
+        export_checkpoint();
         const Sample& sample = *_input[_resolved[i]];
         const Point data = _resolved_points[i];
         const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);

@@ -6,6 +6,7 @@
 #include "core/value_conversions.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/calibrated_template_image.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/pearce_geometry.h"
@@ -493,6 +494,7 @@ void PearceRender::draw_samples(const GroupStyleSource& style_source)
     SampleMarkerResolver markers(style_source);
     _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
+        export_checkpoint();
         const Sample& sample = *_visible_samples[i];
         const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
         const std::uint32_t look = markers.look_of(

@@ -9,6 +9,7 @@
 #include "diagrams/axis_titles.h"
 #include "diagrams/calibrated_template_image.h"
 #include "diagrams/empty_notes.h"
+#include "diagrams/export_progress.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/tas_geometry_helpers.h"
@@ -949,6 +950,7 @@ void TasRender::draw_samples()
     // Each sample's id and name are copied into the record: fetched a few samples ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
+        export_checkpoint();
         if (i + kAhead < _visible_samples.size()) {
             prefetch_text(_visible_samples[i + kAhead]->sample_id);
             prefetch_text(_visible_samples[i + kAhead]->name);
