@@ -35,12 +35,34 @@ bool mentions_km(const QString& text);
 // side by side.
 bool text_may_mention_km(std::string_view text);
 
-// One text handed out again and again from a thread that runs beside others (a
-// dataset's name to each of its samples): each handed copy is one more reference
-// counted in the text itself, and a text counted by several threads in turn would
-// bounce between their caches at every copy. The copies are made here a burst at a
-// time, their references counted in a row while the count stays in this thread's
-// cache, and handed out without counting. Every copy is the one text.
+// Copies of one value handed out again and again from a thread that runs beside others
+// (a dataset's name to each of its samples): each copy counts one more reference in the
+// value's shared texts, and texts counted by several threads in turn would bounce
+// between their caches at every copy. The copies are made a burst at a time, their
+// references counted in a row while the counts stay in this thread's cache, and handed
+// out without counting. A value handed out once costs one copy; one handed out often,
+// bursts that double up to `largest`.
+template <class T>
+class CopiesInBursts {
+public:
+    template <class Make>
+    T take(std::uint32_t largest, Make&& make)
+    {
+        if (_spares.empty()) {
+            _burst = _burst == 0 ? 1 : std::min(_burst * 2, largest);
+            for (std::uint32_t k = 0; k < _burst; ++k) _spares.push_back(make());
+        }
+        T copy = std::move(_spares.back());
+        _spares.pop_back();
+        return copy;
+    }
+
+private:
+    std::vector<T> _spares;
+    std::uint32_t _burst = 0;
+};
+
+// One text handed out a burst of copies at a time. Every copy is the one text.
 class TextCopies {
 public:
     TextCopies() = default;
@@ -50,21 +72,13 @@ public:
     {
         // A text without characters holds no count of references.
         if (_text.isEmpty()) return _text;
-        if (_spares.empty()) {
-            // A text handed out once costs no burst; one handed out often, a few large ones.
-            _burst = std::min<std::uint32_t>(_burst * 2, kLargestBurst);
-            _spares.assign(_burst, _text);
-        }
-        QString copy = std::move(_spares.back());
-        _spares.pop_back();
-        return copy;
+        return _copies.take(kLargestBurst, [this] { return _text; });
     }
 
 private:
     static constexpr std::uint32_t kLargestBurst = 64;
     QString _text;
-    std::vector<QString> _spares;
-    std::uint32_t _burst = 1;
+    CopiesInBursts<QString> _copies;
 };
 
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

@@ -417,14 +417,13 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     sample->name = name;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
     if (!_extra_template.empty()) {
-        if (work.extra_copies.empty()) {
-            constexpr std::uint32_t kLargestBurst = 64;
-            work.extra_burst = std::min(work.extra_burst * 2, kLargestBurst);
-            for (std::uint32_t k = 0; k < work.extra_burst; ++k)
-                work.extra_copies.emplace_back(_extra_template, &*work.pool);
-        }
-        sample->extra_values = std::move(work.extra_copies.back());
-        work.extra_copies.pop_back();
+        // A large map's copy counts its names one after another anyway, and a spare of it
+        // left at the end would be a whole copy for nothing (a table of one row and a
+        // million columns): only a few names are copied in bursts.
+        constexpr std::size_t kNamesCopiedInBursts = 64;
+        const std::uint32_t largest = _extra_template.size() <= kNamesCopiedInBursts ? 64 : 1;
+        sample->extra_values = work.extra_copies.take(
+            largest, [&] { return SmallOrderedMap<QString, QString>(_extra_template, &*work.pool); });
     }
     read_chemistry(work, row, data_index, *sample);
     if (holds_only_failed_formulas(work, row)) {

@@ -398,6 +398,8 @@ bool DatasetBuilder::choose_identifier()
     }
     warn_file_name_units();
     warn_element_units();
+    warn_phase_columns_kept();
+    warn_chemistry_words_kept();
     warn_instrument_families();
     warn_unread_water_species();
     for (ColumnKeptApart column : _column_map.kept_apart) {

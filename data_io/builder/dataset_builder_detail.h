@@ -198,10 +198,9 @@ struct RowWork {
     CensoredCounts censored_counts;
     std::optional<detail::BlockPool> pool;
     // Copies of the dataset's map of kept texts, each sample's start, made from the pool
-    // a burst at a time as TextCopies makes its copies: each copy counts a reference in
-    // every name of the map, which all threads' samples share.
-    std::vector<SmallOrderedMap<QString, QString>> extra_copies;
-    std::uint32_t extra_burst = 1;
+    // a burst at a time: each copy counts a reference in every name of the map, which all
+    // threads' samples share.
+    CopiesInBursts<SmallOrderedMap<QString, QString>> extra_copies;
     // The current block's warnings, and whether it writes out each kind.
     std::vector<RowWarning>* warnings = nullptr;
     std::size_t block = 0;

@@ -216,6 +216,16 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
 
 namespace {
 
+// The headers the chemistry was read from, first or as an alternative.
+QSet<QString> chemistry_headers(const ColumnMap& map)
+{
+    QSet<QString> read;
+    for (const auto& [canonical, header] : map.chemistry) read.insert(header);
+    for (const auto& [canonical, more] : map.chemistry_alternatives)
+        for (const QString& header : more) read.insert(header);
+    return read;
+}
+
 // A header's words as the species named in words are compared: without what its brackets
 // hold, its unit or the part measured, its accents and its case ("OXIGENIO_DISSOLVIDO",
 // "Hydrogen Sulfide (mg/L)", "NH3_f" as "oxigenio dissolvido", "hydrogen sulfide", "nh3").
@@ -262,10 +272,7 @@ void DatasetBuilder::warn_unread_water_species()
             out.insert(QString::fromUtf16(known.name), known.kind);
         return out;
     }();
-    QSet<QString> read;
-    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
-    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
-        for (const QString& header : more) read.insert(header);
+    QSet<QString> read = chemistry_headers(_column_map);
     for (const ColumnKeptApart& column : _column_map.kept_apart) read.insert(column.header);
     std::map<UnreadSpeciesKind, QStringList> named;
     for (const QString& column : _dataset.imported_columns) {
@@ -414,15 +421,11 @@ void DatasetBuilder::warn_element_units()
     }
     by_density = variables_by_density + by_density;
     if (!by_density.isEmpty()) warn(density_note(by_density));
-    warn_phase_columns_kept();
 }
 
 void DatasetBuilder::warn_phase_columns_kept()
 {
-    QSet<QString> read;
-    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
-    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
-        for (const QString& header : more) read.insert(header);
+    const QSet<QString> read = chemistry_headers(_column_map);
     QStringList kept;
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
@@ -439,7 +442,6 @@ void DatasetBuilder::warn_phase_columns_kept()
         warn(QStringLiteral("Column(s) %1 give a phase, or a copy of the analysis, that no variable was read from: "
                             "kept under their own headers.")
                  .arg(kept.join(QStringLiteral(", "))));
-    warn_chemistry_words_kept();
 }
 
 void DatasetBuilder::warn_chemistry_words_kept()
@@ -449,11 +451,8 @@ void DatasetBuilder::warn_chemistry_words_kept()
     // "Silica_Reactive_Diss", "CO2(WT%)[MS]"), or gives a mass before it ("51V", which a
     // symbol's own mass after it would read): nothing says those words leave the figures
     // the variable's, so they are not read as it, and the report says so.
-    QSet<QString> read;
+    QSet<QString> read = chemistry_headers(_column_map);
     if (_column_map.sample) read.insert(*_column_map.sample);
-    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
-    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
-        for (const QString& header : more) read.insert(header);
     for (const auto& [field, header] : _column_map.text) read.insert(header);
     for (const auto& [field, header] : _column_map.coordinates) read.insert(header);
     for (const QString& header : _column_map.not_variables) read.insert(header);
@@ -484,15 +483,15 @@ void DatasetBuilder::warn_chemistry_words_kept()
             || _element_headers.contains(column))
             continue;
         const QString shown = trimmed(shown_header(column));
-        // A header given twice is told of by the line that numbered it ("Zr (2)").
-        static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
-        if (numbered.match(shown).hasMatch()) continue;
         qsizetype end = 0;
         while (end < shown.size() && !shown[end].isSpace() && shown[end] != u'_' && shown[end] != u'('
                && shown[end] != u'[' && shown[end] != u'.' && shown[end] != u',')
             ++end;
         const bool mass_before = !shown.isEmpty() && shown.front().isDigit();
         if (end == 0 || (end == shown.size() && !mass_before) || !names_chemistry(shown.left(end))) continue;
+        // A header given twice is told of by the line that numbered it ("Zr (2)").
+        static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+        if (numbered.match(shown).hasMatch()) continue;
         // Of figures: a column of texts is no reading of a variable.
         const int position = _table.column(column);
         if (position < 0) continue;
