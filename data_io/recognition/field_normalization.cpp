@@ -352,37 +352,6 @@ std::pair<QString, QString> split_basis(const QString& written)
     return {written, {}};
 }
 
-// A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"
-// under chloride, a units row that writes every unit with its species): the unit and
-// that species. The species is a natural element's symbol ("S", "Cl") or a species an
-// amount is given as ("SO4", "CaCO3"): a method's code ("ICP60") or a normalisation's
-// mark ("CN") after a unit is neither.
-namespace {
-
-std::optional<std::pair<QString, QString>> unit_then_bare_species(const QString& text);
-
-// The text without a species' charge signs written after it, apart or not ("mg/l Cl -",
-// "mg/l Ca++", "mg/l NO3-"); the text as it is where it ends in none.
-QString without_trailing_charge(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && (text[end - 1] == u'-' || text[end - 1] == u'+' || text[end - 1] == u'=')) --end;
-    if (end == text.size() || text.size() - end > 3) return text;
-    while (end > 0 && text[end - 1] == u' ') --end;
-    return text.left(end);
-}
-
-}  // namespace
-
-std::optional<std::pair<QString, QString>> unit_then_species(const QString& text)
-{
-    if (auto plain = unit_then_bare_species(text)) return plain;
-    // The species' charge is no part of it: "mg/l Cl -" gives chloride as "mg/l Cl" does.
-    const QString uncharged = without_trailing_charge(text);
-    if (uncharged.size() == text.size()) return std::nullopt;
-    return unit_then_bare_species(uncharged);
-}
-
 namespace {
 
 std::optional<std::pair<QString, QString>> unit_then_bare_species(const QString& text)
@@ -404,7 +373,32 @@ std::optional<std::pair<QString, QString>> unit_then_bare_species(const QString&
     return std::pair{unit, species};
 }
 
+// The text without a species' charge signs written after it, apart or not ("mg/l Cl -",
+// "mg/l Ca++", "mg/l NO3-"); the text as it is where it ends in none.
+QString without_trailing_charge(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u'-' || text[end - 1] == u'+' || text[end - 1] == u'=')) --end;
+    if (end == text.size() || text.size() - end > 3) return text;
+    while (end > 0 && text[end - 1] == u' ') --end;
+    return text.left(end);
+}
+
 }  // namespace
+
+// A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"
+// under chloride, a units row that writes every unit with its species): the unit and
+// that species. The species is a natural element's symbol ("S", "Cl") or a species an
+// amount is given as ("SO4", "CaCO3"): a method's code ("ICP60") or a normalisation's
+// mark ("CN") after a unit is neither.
+std::optional<std::pair<QString, QString>> unit_then_species(const QString& text)
+{
+    if (auto plain = unit_then_bare_species(text)) return plain;
+    // The species' charge is no part of it: "mg/l Cl -" gives chloride as "mg/l Cl" does.
+    const QString uncharged = without_trailing_charge(text);
+    if (uncharged.size() == text.size()) return std::nullopt;
+    return unit_then_bare_species(uncharged);
+}
 
 std::optional<QString> species_first_unit(const QString& text)
 {
