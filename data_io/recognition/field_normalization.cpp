@@ -149,12 +149,16 @@ QString with_basis_words_as_as(const QString& text)
                                       .arg(before.join(u'|'), species.join(u'|')),
                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     }();
-    // Looked for without a pattern first: most texts hold neither word.
-    bool any = false;
-    for (const char16_t* word : basis_words()) {
-        const QString spaced = u' ' + QString::fromUtf16(word) + u' ';
-        if (text.contains(spaced, Qt::CaseInsensitive)) any = true;
-    }
+    // Looked for without a pattern first: most texts hold neither word, and a text of
+    // one word none (a header of a million columns asks a million times).
+    static const QStringList spaced_words = [] {
+        QStringList spaced;
+        for (const char16_t* word : basis_words()) spaced.append(u' ' + QString::fromUtf16(word) + u' ');
+        return spaced;
+    }();
+    if (!text.contains(u' ')) return text;
+    const bool any = std::any_of(spaced_words.begin(), spaced_words.end(),
+                                 [&](const QString& spaced) { return text.contains(spaced, Qt::CaseInsensitive); });
     if (!any) return text;
     QString out = text;
     out.replace(words, QStringLiteral("as "));
