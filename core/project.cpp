@@ -405,6 +405,13 @@ public:
     template <class Map>
     bool changed(const Map& map)
     {
+        // Maps that carry the stamp of the one before hold its names: read no further.
+        std::uint32_t stamp = 0;
+        if constexpr (requires { map.keys_stamp(); }) {
+            stamp = map.keys_stamp();
+            if (stamp != 0 && stamp == _stamp && map.size() == _names.size()) return false;
+        }
+        _stamp = stamp;
         const bool same = map.size() == _names.size() &&
                           std::equal(map.begin(), map.end(), _names.begin(), [](const auto& entry, const Name& name) {
                               return entry.first.constData() == name.first && entry.first.size() == name.second;
@@ -418,6 +425,7 @@ public:
 private:
     using Name = std::pair<const QChar*, qsizetype>;
     std::vector<Name> _names;
+    std::uint32_t _stamp = 0;  // of the map `_names` were read from, 0 if none
 };
 
 // The chemistry and extra names of `samples`, each the first time it is met, in order.

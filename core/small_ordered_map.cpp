@@ -3,6 +3,7 @@
 #include "platform/memory_allocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -30,6 +31,14 @@ KeyTable& key_table()
 }
 
 }  // namespace
+
+std::uint32_t new_keys_stamp() noexcept
+{
+    static std::atomic<std::uint32_t> last{0};
+    std::uint32_t stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (stamp == 0) stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
+}
 
 SharedKeyText* acquire_key_text(const QString& text)
 {

@@ -92,6 +92,9 @@ struct SmallMapBlock {
         std::uint32_t size;
         std::uint32_t capacity;
         std::uint32_t pooled;  // taken from a BlockPool rather than the heap
+        // A stamp of the keys in their order (0: none), for maps that keep one: blocks
+        // with the same stamp hold the same keys in the same order.
+        std::uint32_t keys_stamp;
     };
     static constexpr size_type LINEAR_LIMIT = 16;
     static constexpr size_type ENTRIES_OFFSET =
@@ -120,6 +123,7 @@ struct SmallMapBlock {
         block->size = 0;
         block->capacity = static_cast<std::uint32_t>(capacity);
         block->pooled = pool ? 1 : 0;
+        block->keys_stamp = 0;
         return block;
     }
     static void deallocate(Header* block) noexcept
@@ -458,6 +462,9 @@ struct SharedKeyText {
 };
 // The one shared text equal to `text`, with one reference taken for the caller.
 SharedKeyText* acquire_key_text(const QString& text);
+// A stamp no map was given before (never 0; they would repeat only after four
+// billion).
+std::uint32_t new_keys_stamp() noexcept;
 inline void retain_key_text(SharedKeyText* key) noexcept { key->refs.fetch_add(1, std::memory_order_relaxed); }
 // Gives back one reference; the last one frees the text.
 void release_key_text(SharedKeyText* key) noexcept;
@@ -635,6 +642,15 @@ public:
         // The template's own reference keeps every count above what is given back.
         for (size_type i = 0; i < size(); ++i) entries()[i].key->refs.fetch_sub(copies, std::memory_order_relaxed);
     }
+    // A template's stamp, which its copies carry until an entry is added to or taken
+    // from them: two maps with the same stamp other than 0 hold the same names in the
+    // same order, which a reader of a million samples' names can tell without reading
+    // them. A new map, or one whose names changed, has 0.
+    void stamp_keys() noexcept
+    {
+        if (_block) _block->keys_stamp = detail::new_keys_stamp();
+    }
+    std::uint32_t keys_stamp() const noexcept { return _block ? _block->keys_stamp : 0; }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
     SmallOrderedMap& operator=(const SmallOrderedMap& other)
     {
@@ -753,6 +769,7 @@ public:
         Entry* first = entries();
         detail::release_key_text(first[at].key);
         std::move(first + at + 1, first + size(), first + at);
+        _block->keys_stamp = 0;
         if (--_block->size == 0) {
             release();
             return iterator();
@@ -801,6 +818,7 @@ private:
         const Entry* from = Block::entries_of(other._block);
         Entry* to = Block::entries_of(block);
         block->size = static_cast<std::uint32_t>(other.size());
+        block->keys_stamp = other._block->keys_stamp;
         _block = block;
         if (other.capacity() == other.size()) {
             // Blocks of one capacity lay out alike: the entries and the index are copied
@@ -864,6 +882,7 @@ private:
         if (_block) {
             std::copy_n(Block::entries_of(_block), _block->size, Block::entries_of(block));
             block->size = _block->size;
+            block->keys_stamp = _block->keys_stamp;
             Block::deallocate(_block);
         }
         _block = block;
@@ -877,6 +896,7 @@ private:
         if (retain) detail::retain_key_text(key._key);
         Block::entries_of(_block)[n] = Entry{key._key, value};
         ++_block->size;
+        _block->keys_stamp = 0;
         if (Block::indexed(_block->capacity)) index_entry(n);
         return begin() + static_cast<difference_type>(n);
     }

@@ -205,6 +205,27 @@ TEST(ProjectColumns, ASampleWithAsManyNamesAsThePreviousStillAddsItsOwn)
     EXPECT_EQ(p.available_table_columns(), (project_metadata_columns() + QStringList{"SiO2", "MgO", "Edad", "La", "Zona"}));
 }
 
+// Samples copied from one table's stamped names are passed over by their stamp; a copy
+// that gained or lost a name, keeping as many, still shows it.
+TEST(ProjectColumns, SamplesOfOneStampedTemplateAndTheirChangedCopiesGiveEveryName)
+{
+    SmallOrderedMap<QString, double> from_table;
+    for (const char* name : {"SiO2", "MgO"}) from_table[QString::fromLatin1(name)] = 1.0;
+    from_table.stamp_keys();
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 6; ++i) {
+        auto s = sample(QStringLiteral("s%1").arg(i));
+        s->chemistry = from_table;
+        if (i == 3) {
+            s->chemistry.erase("MgO");
+            s->chemistry[QStringLiteral("La")] = 2.0;
+        }
+        samples.push_back(s);
+    }
+    Project p({.datasets = {dataset("A", samples)}});
+    EXPECT_EQ(p.available_table_columns(), (project_metadata_columns() + QStringList{"SiO2", "MgO", "La"}));
+}
+
 // Samples of a sparse table each leave out other names; a name is known again wherever
 // it was met first, whether its text is shared or a copy of its own (thousands of them
 // here), and a name read from the first characters of a longer one is still its own.
