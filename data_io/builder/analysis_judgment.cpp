@@ -541,6 +541,66 @@ std::vector<std::optional<QString>> units_read_by_the_total(const std::vector<To
     return out;
 }
 
+std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, const std::vector<std::int64_t>& terms,
+                                     std::size_t first_row, std::size_t rows, const ReadNumber& number)
+{
+    std::vector<WrittenSum> out;
+    // A wide table's hundreds of columns are no sums of a few: only a small table's are
+    // looked through, over its first rows.
+    constexpr std::size_t kMostSums = 8, kMostTerms = 24, kRowsLooked = 400, kFewestRows = 3;
+    if (sums.empty() || terms.size() < 2 || sums.size() > kMostSums || terms.size() > kMostTerms) return out;
+    std::vector<std::vector<double>> sum_figures(sums.size()), term_figures(terms.size());
+    for (std::size_t row = first_row; row < rows && row - first_row < kRowsLooked; ++row) {
+        for (std::size_t k = 0; k < sums.size(); ++k) sum_figures[k].push_back(number(row, sums[k]));
+        for (std::size_t k = 0; k < terms.size(); ++k) term_figures[k].push_back(number(row, terms[k]));
+    }
+    const std::size_t looked = sum_figures.front().size();
+    const auto fits = [&](std::size_t s, const std::vector<std::size_t>& set) {
+        std::size_t given = 0, adds_up = 0;
+        std::vector<std::size_t> above_zero(set.size(), 0);
+        for (std::size_t row = 0; row < looked; ++row) {
+            const double written = sum_figures[s][row];
+            if (std::isnan(written) || written == 0.0) continue;
+            double sum = 0.0;
+            bool all = true;
+            for (const std::size_t t : set) {
+                const double term = term_figures[t][row];
+                if (std::isnan(term)) all = false;
+                else sum += term;
+            }
+            if (!all) continue;
+            ++given;
+            if (std::abs(written - sum) > std::max(0.005 * std::abs(written), 1e-3)) continue;
+            ++adds_up;
+            for (std::size_t k = 0; k < set.size(); ++k)
+                if (term_figures[set[k]][row] > 0.0) ++above_zero[k];
+        }
+        if (adds_up < kFewestRows || adds_up * 5 < given * 4) return false;
+        return std::all_of(above_zero.begin(), above_zero.end(), [&](std::size_t n) { return 2 * n >= adds_up; });
+    };
+    for (std::size_t s = 0; s < sums.size(); ++s) {
+        std::vector<std::vector<std::size_t>> found;
+        for (std::size_t a = 0; a < terms.size(); ++a)
+            for (std::size_t b = a + 1; b < terms.size(); ++b)
+                if (fits(s, {a, b})) found.push_back({a, b});
+        if (found.empty())
+            for (std::size_t a = 0; a < terms.size(); ++a)
+                for (std::size_t b = a + 1; b < terms.size(); ++b)
+                    for (std::size_t c = b + 1; c < terms.size(); ++c)
+                        if (fits(s, {a, b, c})) found.push_back({a, b, c});
+        if (found.size() == 1) out.push_back({s, found.front()});
+    }
+    return out;
+}
+
+QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    return QStringLiteral("Columns %1 give no unit; %2 gives their sum in each analysis: they were read in its unit, %3.")
+        .arg(quoted.join(QStringLiteral(", ")), quoted_text(sum), unit);
+}
+
 bool heads_a_total(const QString& header)
 {
     static const QRegularExpression total(

@@ -200,6 +200,20 @@ struct TotalColumn {
 std::vector<std::optional<QString>> units_read_by_the_total(const std::vector<TotalColumn>& columns,
                                                            std::int64_t total, std::size_t first_row,
                                                            std::size_t rows, const ReadNumber& number);
+// A column that writes its unit and whose figures are, in four rows in five (three at
+// least), the sum of the same two or three columns that write none, each of them more
+// than 0 in half of those rows: the column and its terms. A sum's terms are in its unit
+// ("DIN(uM)" beside "NO3+NO2" and "NH4": the nitrate's and the ammonium's µM). Of two
+// sets of terms that fit one sum, neither is taken; two terms are looked for before three.
+// `sums` and `terms` are positions.
+struct WrittenSum {
+    std::size_t sum = 0;             // an index into `sums`
+    std::vector<std::size_t> terms;  // indices into `terms`
+};
+std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, const std::vector<std::int64_t>& terms,
+                                     std::size_t first_row, std::size_t rows, const ReadNumber& number);
+QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit);
+
 // Whether a header heads a total of the analysis: "Total", "Totals", "TOTAL", "Total
 // (wt%)", "Total wt.%", "Oxide total".
 bool heads_a_total(const QString& header);

@@ -345,6 +345,9 @@ private:
     // A total of each analysis beside the oxides, by which the columns of halogens,
     // sulphur and P2O5 that give no unit are read in wt.% or in ppm (analysis_judgment.h).
     void read_units_by_the_total();
+    // A column that writes its unit and gives, row by row, the sum of variables' columns
+    // that write none: those are in its unit (analysis_judgment.h).
+    void read_units_of_written_sums();
     // Bare symbols of a rock's major elements whose figures, the oxygen not measured, add
     // up to about 100 in each analysis: oxides headed with their elements' symbols, read
     // as the oxides (analysis_judgment.h).

@@ -831,6 +831,62 @@ void DatasetBuilder::read_units_by_the_total()
     if (!in_ppm.isEmpty()) warn(detail::units_by_the_total_words(in_ppm, total_header, true));
 }
 
+void DatasetBuilder::read_units_of_written_sums()
+{
+    const bool recipe = !_arguments.column_sources.empty();
+    // A sum no variable reads writes its unit as any header does ("DIN(uM)").
+    const auto given_unit = [&](const QString& header) -> std::optional<QString> {
+        if (std::optional<QString> unit = unit_of_unit_form(shown_header(header))) return unit;
+        if (std::optional<QString> unit = unit_of_header_text(shown_header(header))) return unit;
+        for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &std::as_const(_element_row_units)})
+            if (const auto unit = units->find(header); unit != units->end() && !trimmed(unit->second).isEmpty())
+                return unit->second;
+        if (const auto unit = _arguments.column_units.find(header);
+            !recipe && unit != _arguments.column_units.end() && !trimmed(unit->second).isEmpty())
+            return unit->second;
+        return std::nullopt;
+    };
+    QSet<QString> variables;
+    for (const auto& [canonical, header] : _column_map.chemistry) variables.insert(header);
+    std::vector<std::int64_t> sums, terms;
+    QStringList sum_headers, term_headers;
+    QList<QString> sum_units;
+    for (qsizetype k = 0; k < _table.keys().size(); ++k) {
+        const QString header = trimmed(_table.keys()[k]);
+        if (header.isEmpty() || header == _column_map.sample) continue;
+        if (const std::optional<QString> unit = given_unit(header)) {
+            sums.push_back(k);
+            sum_headers.append(header);
+            sum_units.append(*unit);
+        } else {
+            terms.push_back(k);
+            term_headers.append(header);
+        }
+    }
+    // Only where a variable's column could take a unit from a sum.
+    if (std::none_of(term_headers.begin(), term_headers.end(), [&](const QString& h) { return variables.contains(h); }))
+        return;
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    for (const detail::WrittenSum& sum : detail::written_sums(sums, terms, _data_from, _table.size(), number)) {
+        const QString& unit = sum_units[static_cast<qsizetype>(sum.sum)];
+        QStringList read;
+        bool any = false;
+        for (const std::size_t t : sum.terms) {
+            const QString& header = term_headers[static_cast<qsizetype>(t)];
+            read.append(shown_header(header));
+            if (!variables.contains(header)) continue;
+            if (recipe) {
+                const auto given = _arguments.column_units.find(header);
+                if (given == _arguments.column_units.end() || canonical_unit(given->second) != canonical_unit(unit)) continue;
+            } else {
+                _row_units.insert_or_assign(header, unit);
+            }
+            any = true;
+        }
+        if (any) warn(detail::written_sum_words(read, shown_header(sum_headers[static_cast<qsizetype>(sum.sum)]), unit));
+    }
+}
+
 void DatasetBuilder::read_oxides_under_symbols()
 {
     if (_element_mode) return;

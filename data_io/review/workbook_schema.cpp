@@ -1,6 +1,7 @@
 #include "data_io/review/workbook_schema.h"
 
 #include "data_io/review/field_counts.h"
+#include "data_io/review/field_sums.h"
 #include "data_io/review/sheet_kind.h"
 
 #include "core/errors.h"
@@ -800,46 +801,26 @@ void read_oxides_under_symbols_of_fields(const SheetGrid& sheet, const LayoutCan
                                           detail::oxides_under_symbols_words(shown, *judged)));
 }
 
-// Fields of halogens, sulphur and P2O5 without a unit, read in wt.% or in ppm by the
-// total beside the oxides (analysis_judgment.h), as the quick roads read them.
-void read_units_by_the_total_of_fields(const SheetGrid& sheet, const LayoutCandidate& candidate,
-                                       std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+// Fields whose unit their records' sums give (field_sums.h): a total beside the oxides,
+// a sum a field writes with its unit.
+void read_units_by_what_records_add_up_to(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                          NormalizedSheetSchema& schema)
 {
-    std::int64_t total = -1;
-    QString total_name;
-    std::vector<detail::TotalColumn> columns;
-    std::vector<std::size_t> owners;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const NormalizedField& field = fields[i];
-        if (detail::heads_a_total(field.display_name)) {
-            if (total >= 0) return;
-            total = field.field_position;
-            total_name = field.display_name;
-            continue;
-        }
-        const std::optional<ElementHeader> element =
-            field.canonical_name ? std::nullopt : element_header(detail::trimmed(field.display_name));
-        if (field.role == u"sample_identifier" || (!field.canonical_name && !element)) continue;
-        columns.push_back({field.field_position, field.canonical_name ? *field.canonical_name : element->symbol,
-                           field.unit && !field.unit->isEmpty() ? std::optional<QString>(canonical_unit(*field.unit))
-                                                                : (element ? element->unit : std::nullopt),
-                           element.has_value(), element && element->oxide});
-        owners.push_back(i);
+    for (const auto read : {&units_by_the_total_of_fields, &units_of_written_sums_of_fields}) {
+        std::vector<SummedField> fields;
+        for (const NormalizedField& field : schema.fields)
+            fields.push_back({field.field_position, field.display_name, field.canonical_name, field.role == u"chemistry",
+                              field.unit && !field.unit->isEmpty() ? field.unit : std::nullopt,
+                              field.role == u"sample_identifier"});
+        const SummedUnits found = read(fields, candidate.record_positions.size(), record_number(sheet, candidate));
+        for (std::size_t i = 0; i < schema.fields.size(); ++i)
+            if (found.units[i].unit) {
+                schema.fields[i].unit = found.units[i].unit;
+                schema.fields[i].unit_source = found.units[i].source;
+            }
+        for (const QString& words : found.said)
+            schema.diagnostics.push_back(make_diagnostic(found.code, QStringLiteral("info"), words));
     }
-    const std::vector<std::optional<QString>> units = detail::units_read_by_the_total(
-        columns, total, 0, candidate.record_positions.size(), record_number(sheet, candidate));
-    QStringList in_ppm, in_wt;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (!units[k]) continue;
-        NormalizedField& field = fields[owners[k]];
-        field.unit = units[k];
-        field.unit_source = total_name;
-        (*units[k] == detail::kPpm ? in_ppm : in_wt).append(field.display_name);
-    }
-    for (const bool ppm : {false, true})
-        if (const QStringList& headers = ppm ? in_ppm : in_wt; !headers.isEmpty())
-            diagnostics.push_back(make_diagnostic(QStringLiteral("units_by_the_total"), QStringLiteral("info"),
-                                                  detail::units_by_the_total_words(headers, total_name, ppm)));
 }
 
 // The reading's major oxides judged by the analyses they make (analysis_judgment.h), as
@@ -1390,7 +1371,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
-    read_units_by_the_total_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
+    read_units_by_what_records_add_up_to(sheet, candidate, schema);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));

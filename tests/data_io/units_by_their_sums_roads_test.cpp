@@ -238,3 +238,36 @@ TEST(UnitsByTheirSumsRoads, BareMajorElementsWhoseOxidesMakeAHundredWithTheLoiAr
          "as the elements' wt.%"},
     });
 }
+
+// A column that writes its unit and gives, row by row, the sum of two columns that write
+// none says their unit: an estuary's dissolved inorganic nitrogen "DIN(uM)", nitrate and
+// nitrite with ammonium, makes its NH4 µmol/L (3.05 µM is 0.0550 mg/L of the ion). The
+// neighbours: the same table without the sum, a sum that its columns do not add up to,
+// the phosphate beside them that no sum holds, and a rock's alkalis under their sum in
+// their own unit, read as written.
+TEST(UnitsByTheirSumsRoads, TheTermsOfASumWrittenWithItsUnitAreInIt)
+{
+    constexpr double kNh4 = 14.007 + 4 * 1.008;  // g/mol
+    const Rows estuary{{"Station", "NO3+NO2", "NH4", "PO4", "DIN(uM)"},
+                       {"BMR-1", "2.3", "3.05", "0.19", "5.35"},
+                       {"BMR-2", "4.73", "3.07", "0.23", "7.8"},
+                       {"BMR-3", "0.82", "4.05", "0.31", "4.87"},
+                       {"BMR-4", "1.94", "3.98", "1.23", "5.92"}};
+    Rows without_sum, not_a_sum = estuary;
+    for (const std::vector<std::string>& row : estuary) without_sum.push_back({row.begin(), row.end() - 1});
+    for (std::size_t r = 1; r < not_a_sum.size(); ++r) not_a_sum[r].back() = fixed(2.0 + static_cast<double>(r), 2);
+    check({
+        {"ammonium under a sum in µM", estuary,
+         {{"BMR-1", "NH4", 3.05 * kNh4 / 1000.0}, {"BMR-3", "NH4", 4.05 * kNh4 / 1000.0}, {"BMR-1", "PO4", 0.19}},
+         "'DIN(uM)' gives their sum in each analysis"},
+        {"the same without the sum", without_sum, {{"BMR-1", "NH4", 3.05}}, "", "gives their sum"},
+        {"a column in µM that is no sum of them", not_a_sum, {{"BMR-1", "NH4", 3.05}}, "", "gives their sum"},
+        {"a rock's alkalis under their sum",
+         {{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O", "Na2O+K2O (wt%)"},
+          {"R-1", "50.1", "15.2", "7.9", "10.2", "2.51", "0.62", "3.13"},
+          {"R-2", "49.8", "15.0", "8.1", "10.0", "2.60", "0.55", "3.15"},
+          {"R-3", "51.0", "14.8", "7.2", "9.8", "2.72", "0.71", "3.43"}},
+         {{"R-1", "Na2O", 2.51}, {"R-1", "K2O", 0.62}},
+         ""},
+    });
+}
