@@ -547,8 +547,9 @@ std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, cons
     std::vector<WrittenSum> out;
     // A wide table's hundreds of columns are no sums of a few: only a small table's are
     // looked through, over its first rows.
-    constexpr std::size_t kMostSums = 8, kMostTerms = 24, kRowsLooked = 400, kFewestRows = 3;
-    if (sums.empty() || terms.size() < 2 || sums.size() > kMostSums || terms.size() > kMostTerms) return out;
+    constexpr std::size_t kMostSums = 8, kRowsLooked = 400, kFewestRows = 3;
+    if (sums.empty() || terms.size() < 2 || sums.size() > kMostSums || sums.size() + terms.size() > kMostColumnsOfWrittenSums)
+        return out;
     std::vector<std::vector<double>> sum_figures(sums.size()), term_figures(terms.size());
     for (std::size_t row = first_row; row < rows && row - first_row < kRowsLooked; ++row) {
         for (std::size_t k = 0; k < sums.size(); ++k) sum_figures[k].push_back(number(row, sums[k]));
@@ -603,6 +604,8 @@ QString written_sum_words(const QStringList& headers, const QString& sum, const 
 
 bool heads_a_total(const QString& header)
 {
+    // Most headers are no total: the expression is asked only of those that may be.
+    if (header.size() > 32 || !header.contains(u"otal", Qt::CaseInsensitive)) return false;
     static const QRegularExpression total(
         QStringLiteral(R"(^(?:oxides?\s+)?totals?(?:\s+oxides?)?\s*(?:[(\[]?\s*(?:wt\.?\s*%|%)\s*[)\]]?)?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);

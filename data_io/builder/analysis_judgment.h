@@ -210,6 +210,9 @@ struct WrittenSum {
     std::size_t sum = 0;             // an index into `sums`
     std::vector<std::size_t> terms;  // indices into `terms`
 };
+// Only a small table's columns are looked through: no more than this many, its sample's
+// column among them.
+constexpr std::size_t kMostColumnsOfWrittenSums = 33;
 std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, const std::vector<std::int64_t>& terms,
                                      std::size_t first_row, std::size_t rows, const ReadNumber& number);
 QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit);

@@ -833,6 +833,7 @@ void DatasetBuilder::read_units_by_the_total()
 
 void DatasetBuilder::read_units_of_written_sums()
 {
+    if (static_cast<std::size_t>(_table.keys().size()) > detail::kMostColumnsOfWrittenSums) return;
     const bool recipe = !_arguments.column_sources.empty();
     // A sum no variable reads writes its unit as any header does ("DIN(uM)").
     const auto given_unit = [&](const QString& header) -> std::optional<QString> {

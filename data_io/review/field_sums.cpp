@@ -14,16 +14,18 @@ SummedUnits units_by_the_total_of_fields(const std::vector<SummedField>& fields,
     SummedUnits out{QStringLiteral("units_by_the_total"), std::vector<UnitFromItsSum>(fields.size()), {}};
     std::int64_t total = -1;
     QString total_name;
+    for (const SummedField& field : fields)
+        if (detail::heads_a_total(field.name)) {
+            if (total >= 0) return out;  // two totals: which adds what is not told
+            total = field.position;
+            total_name = field.name;
+        }
+    if (total < 0) return out;
     std::vector<detail::TotalColumn> columns;
     std::vector<std::size_t> owners;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SummedField& field = fields[i];
-        if (detail::heads_a_total(field.name)) {
-            if (total >= 0) return out;
-            total = field.position;
-            total_name = field.name;
-            continue;
-        }
+        if (field.position == total) continue;
         const std::optional<ElementHeader> element =
             field.variable ? std::nullopt : element_header(field.name.trimmed());
         if (field.identifier || (!field.variable && !element)) continue;
@@ -49,6 +51,7 @@ SummedUnits units_of_written_sums_of_fields(const std::vector<SummedField>& fiel
                                             const detail::ReadNumber& number)
 {
     SummedUnits out{QStringLiteral("units_of_a_written_sum"), std::vector<UnitFromItsSum>(fields.size()), {}};
+    if (fields.size() > detail::kMostColumnsOfWrittenSums) return out;
     std::vector<std::int64_t> sums, terms;
     std::vector<std::size_t> sum_owners, term_owners;
     QStringList sum_units;
