@@ -138,8 +138,9 @@ Rows glass(const std::string& header, const std::vector<double>& figures, std::o
 // A probe's total adds its chlorine to the oxides as wt.%: 0.025 of a glass is 250 ppm,
 // under a bare symbol or a method's name, the total headed in any of its ways. Its
 // neighbours: a chlorine in ppm that the total adds divided by 10,000, the same figures
-// without a total, a chlorine whose header writes its unit, and a water's chlorine beside
-// a total of its ions, all read as before.
+// without a total, a chlorine whose header writes its unit, figures too small for the total
+// to tell its units apart, and a water's chlorine beside a total of its ions, all read as
+// before.
 TEST(UnitsByTheirSumsRoads, AProbesTotalGivesTheUnitOfItsChlorine)
 {
     const std::vector<double> wt{0.025, 0.034, 0.041};
@@ -158,6 +159,10 @@ TEST(UnitsByTheirSumsRoads, AProbesTotalGivesTheUnitOfItsChlorine)
                      "adds them up"});
     cases.push_back({"a total that leaves the chlorine out", glass("Cl", wt, 0.0), {{"G-1", "Cl", 0.025}}, "",
                      "adds them up"});
+    // Figures below what a total to four decimals tells apart: as ppm or as wt.% it adds
+    // up alike, and the chlorine is read as before.
+    cases.push_back({"chlorine too little for the total to tell", glass("Cl", {0.002, 0.003, 0.004}, 1.0),
+                     {{"G-1", "Cl", 0.002}}, "", "adds them up"});
     // A water's ions and their sum: no rock's oxides for a probe's total to add.
     cases.push_back({"a water's chlorine beside the total of its ions",
                      {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "SiO2", "Total"},
