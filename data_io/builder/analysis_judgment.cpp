@@ -3,6 +3,7 @@
 #include "data_io/builder/analysis_judgment.h"
 
 #include "data_io/builder/row_rules.h"
+#include "data_io/recognition/column_units.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
@@ -10,6 +11,8 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +352,289 @@ QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnder
                           "stand for oxides adding up to %3: they were read as the oxides %4, in wt.%.")
         .arg(quoted.join(QStringLiteral(", ")), format_fixed(oxides.median, 1), format_fixed(oxides.as_elements, 1),
              oxides.oxides.join(QStringLiteral(", ")));
+}
+
+}  // namespace varonite::detail
+
+namespace varonite::detail {
+
+namespace {
+
+// An element's wt.% times this is its oxide's, by oxides_of_symbols; none for a symbol
+// that heads no rock's major oxide.
+std::optional<double> oxide_factor_of(const QString& symbol)
+{
+    const auto& table = oxides_of_symbols();
+    const auto oxide =
+        std::find_if(table.begin(), table.end(), [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
+    if (oxide == table.end()) return std::nullopt;
+    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
+                                     [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
+    if (weight == element_weights().end()) return std::nullopt;
+    const double cations = oxide->cations * weight->weight;
+    return (cations + oxide->oxygens * kOxygenWeight) / cations;
+}
+
+}  // namespace
+
+std::optional<ElementsOfTheirOxides> elements_of_their_oxides(const std::vector<OxideColumn>& columns,
+                                                              std::int64_t loi, std::size_t first_row,
+                                                              std::size_t rows, const ReadNumber& number,
+                                                              const QStringList& others)
+{
+    constexpr qsizetype kFewestColumns = 4;
+    constexpr int kFewestFigures = 3;
+    constexpr std::size_t kRowsLooked = 2000;
+    // A rock's or a sediment's analysis misses no more than its minor elements and its
+    // halogens; a table in ppm adds up to thousands, one of oxides under their symbols
+    // to over 120 as elements.
+    constexpr double kLowest = 95.0, kHighest = 103.0;
+    for (const QString& variable : others)
+        if (is_major_oxide(variable) || variable == u"SO4" || variable == u"HCO3" || variable == u"CO3"
+            || variable == u"NO3" || variable == u"Cl" || variable == u"F-")
+            return std::nullopt;
+    ElementsOfTheirOxides out;
+    std::vector<std::pair<std::int64_t, double>> terms;
+    for (const OxideColumn& column : columns) {
+        const std::optional<double> factor = oxide_factor_of(column.variable);
+        if (!factor || column.position < 0) continue;
+        terms.emplace_back(column.position, *factor);
+        out.elements.append(column.variable);
+    }
+    if (out.elements.size() < kFewestColumns || !out.elements.contains(QStringLiteral("Si"))) return std::nullopt;
+    std::vector<double> sums;
+    std::size_t near_hundred = 0;
+    for (std::size_t row = first_row; row < rows && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0;
+        int given = 0;
+        for (const auto& [position, factor] : terms) {
+            const double value = number(row, position);
+            if (std::isnan(value)) continue;
+            sum += value * factor;
+            ++given;
+        }
+        if (given < kFewestFigures) continue;
+        if (loi >= 0)
+            if (const double lost = number(row, loi); !std::isnan(lost)) sum += lost;
+        sums.push_back(sum);
+        if (sum >= kLowest && sum <= kHighest) ++near_hundred;
+    }
+    if (sums.empty() || near_hundred * 5 < sums.size() * 4) return std::nullopt;
+    std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
+    out.median = sums[sums.size() / 2];
+    return out;
+}
+
+QString elements_of_their_oxides_words(const QStringList& headers, const QString& loi,
+                                       const ElementsOfTheirOxides& elements)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    const QString median = format_fixed(elements.median, 1);
+    if (loi.isEmpty())
+        return QStringLiteral("Columns %1 give no unit and the oxygen is not measured; as the elements' wt.% they "
+                              "stand for oxides that add up to about 100 in each analysis (a median of %2): they "
+                              "were read in wt.%.")
+            .arg(quoted.join(QStringLiteral(", ")), median);
+    return QStringLiteral("Columns %1 give no unit and the oxygen is not measured; as the elements' wt.% they stand "
+                          "for oxides that add up with %2 to about 100 in each analysis (a median of %3): they were "
+                          "read in wt.%.")
+        .arg(quoted.join(QStringLiteral(", ")), quoted_text(loi), median);
+}
+
+std::vector<TotalTermUnit> units_by_the_total(const std::vector<OxideColumn>& oxides,
+                                              const std::vector<OxideColumn>& open, std::int64_t total,
+                                              std::size_t first_row, std::size_t rows, const ReadNumber& number)
+{
+    std::vector<TotalTermUnit> out(open.size(), TotalTermUnit::undecided);
+    // Six open columns are 64 readings of each analysis; a probe gives three or four.
+    constexpr std::size_t kMostOpen = 6;
+    constexpr std::size_t kRowsLooked = 2000;
+    constexpr std::size_t kFewestRows = 3;
+    constexpr int kFewestOxides = 4;
+    // The total and its terms as a probe writes them, to four decimals: a total that adds
+    // up to 0.006 adds each term as it stands.
+    constexpr double kAddsUp = 0.006;
+    constexpr double kPpm = 1e-4;
+    if (open.empty() || open.size() > kMostOpen || total < 0) return out;
+    const bool silica = std::any_of(oxides.begin(), oxides.end(), [](const OxideColumn& c) { return c.variable == u"SiO2"; });
+    if (!silica) return out;
+    const std::size_t readings = std::size_t{1} << open.size();
+    // Per reading (bit k set: open column k in ppm), the analyses it adds up in.
+    std::vector<std::vector<bool>> adds_up(readings);
+    std::size_t counted = 0;
+    for (std::size_t row = first_row; row < rows && counted < kRowsLooked; ++row) {
+        const double sum_given = number(row, total);
+        if (std::isnan(sum_given)) continue;
+        double sum = 0.0;
+        int given = 0;
+        bool has_silica = false;
+        for (const OxideColumn& column : oxides) {
+            const double value = number(row, column.position);
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+            has_silica = has_silica || column.variable == u"SiO2";
+        }
+        if (given < kFewestOxides || !has_silica) continue;
+        std::vector<double> terms;
+        for (const OxideColumn& column : open) terms.push_back(number(row, column.position));
+        ++counted;
+        for (std::size_t reading = 0; reading < readings; ++reading) {
+            double with = sum;
+            for (std::size_t k = 0; k < open.size(); ++k)
+                if (!std::isnan(terms[k])) with += ((reading >> k) & 1U) ? terms[k] * kPpm : terms[k];
+            adds_up[reading].push_back(std::abs(with - sum_given) <= kAddsUp);
+        }
+    }
+    if (counted < kFewestRows) return out;
+    std::size_t best = 0, best_count = 0;
+    for (std::size_t reading = 0; reading < readings; ++reading) {
+        const auto count = static_cast<std::size_t>(std::count(adds_up[reading].begin(), adds_up[reading].end(), true));
+        if (count > best_count) {
+            best = reading;
+            best_count = count;
+        }
+    }
+    if (best_count * 5 < counted * 4) return out;
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const std::size_t other = best ^ (std::size_t{1} << k);
+        std::size_t only_best = 0, only_other = 0;
+        for (std::size_t row = 0; row < counted; ++row) {
+            if (adds_up[best][row] && !adds_up[other][row]) ++only_best;
+            if (adds_up[other][row] && !adds_up[best][row]) ++only_other;
+        }
+        if (only_best >= kFewestRows && only_other * 4 <= only_best)
+            out[k] = ((best >> k) & 1U) ? TotalTermUnit::ppm : TotalTermUnit::wt_percent;
+    }
+    return out;
+}
+
+std::vector<std::optional<QString>> units_read_by_the_total(const std::vector<TotalColumn>& columns,
+                                                           std::int64_t total, std::size_t first_row,
+                                                           std::size_t rows, const ReadNumber& number)
+{
+    std::vector<std::optional<QString>> out(columns.size());
+    std::vector<OxideColumn> oxides, open_columns;
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const TotalColumn& column = columns[k];
+        if (column.position < 0) continue;
+        if (!column.unit && total_term_of_either_unit(column.name)) {
+            open_columns.push_back({column.position, column.name});
+            open.push_back(k);
+        } else if (adds_up_in_a_total(column.name, column.oxide)
+                   && (!column.unit || canonical_unit(*column.unit) == u"%"
+                       || canonical_unit(*column.unit) == kWtPercent)) {
+            oxides.push_back({column.position, column.name});
+        }
+    }
+    if (open.empty() || total < 0) return out;
+    const std::vector<TotalTermUnit> units = units_by_the_total(oxides, open_columns, total, first_row, rows, number);
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const TotalColumn& column = columns[open[k]];
+        if (units[k] == TotalTermUnit::undecided) continue;
+        const bool ppm = units[k] == TotalTermUnit::ppm;
+        if (!column.element && ppm != is_oxide(column.name)) continue;
+        out[open[k]] = ppm ? kPpm : kWtPercent;
+    }
+    return out;
+}
+
+std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, const std::vector<std::int64_t>& terms,
+                                     std::size_t first_row, std::size_t rows, const ReadNumber& number)
+{
+    std::vector<WrittenSum> out;
+    // A wide table's hundreds of columns are no sums of a few: only a small table's are
+    // looked through, over its first rows.
+    constexpr std::size_t kMostSums = 8, kRowsLooked = 400, kFewestRows = 3;
+    if (sums.empty() || terms.size() < 2 || sums.size() > kMostSums || sums.size() + terms.size() > kMostColumnsOfWrittenSums)
+        return out;
+    std::vector<std::vector<double>> sum_figures(sums.size()), term_figures(terms.size());
+    for (std::size_t row = first_row; row < rows && row - first_row < kRowsLooked; ++row) {
+        for (std::size_t k = 0; k < sums.size(); ++k) sum_figures[k].push_back(number(row, sums[k]));
+        for (std::size_t k = 0; k < terms.size(); ++k) term_figures[k].push_back(number(row, terms[k]));
+    }
+    const std::size_t looked = sum_figures.front().size();
+    const auto fits = [&](std::size_t s, const std::vector<std::size_t>& set) {
+        std::size_t given = 0, adds_up = 0;
+        std::vector<std::size_t> above_zero(set.size(), 0);
+        for (std::size_t row = 0; row < looked; ++row) {
+            const double written = sum_figures[s][row];
+            if (std::isnan(written) || written == 0.0) continue;
+            double sum = 0.0;
+            bool all = true;
+            for (const std::size_t t : set) {
+                const double term = term_figures[t][row];
+                if (std::isnan(term)) all = false;
+                else sum += term;
+            }
+            if (!all) continue;
+            ++given;
+            if (std::abs(written - sum) > std::max(0.005 * std::abs(written), 1e-3)) continue;
+            ++adds_up;
+            for (std::size_t k = 0; k < set.size(); ++k)
+                if (term_figures[set[k]][row] > 0.0) ++above_zero[k];
+        }
+        if (adds_up < kFewestRows || adds_up * 5 < given * 4) return false;
+        return std::all_of(above_zero.begin(), above_zero.end(), [&](std::size_t n) { return 2 * n >= adds_up; });
+    };
+    for (std::size_t s = 0; s < sums.size(); ++s) {
+        std::vector<std::vector<std::size_t>> found;
+        for (std::size_t a = 0; a < terms.size(); ++a)
+            for (std::size_t b = a + 1; b < terms.size(); ++b)
+                if (fits(s, {a, b})) found.push_back({a, b});
+        if (found.empty())
+            for (std::size_t a = 0; a < terms.size(); ++a)
+                for (std::size_t b = a + 1; b < terms.size(); ++b)
+                    for (std::size_t c = b + 1; c < terms.size(); ++c)
+                        if (fits(s, {a, b, c})) found.push_back({a, b, c});
+        if (found.size() == 1) out.push_back({s, found.front()});
+    }
+    return out;
+}
+
+QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    return QStringLiteral("Columns %1 give no unit; %2 gives their sum in each analysis: they were read in its unit, %3.")
+        .arg(quoted.join(QStringLiteral(", ")), quoted_text(sum), unit);
+}
+
+bool heads_a_total(const QString& header)
+{
+    // Most headers are no total: the expression is asked only of those that may be.
+    if (header.size() > 32 || !header.contains(u"otal", Qt::CaseInsensitive)) return false;
+    static const QRegularExpression total(
+        QStringLiteral(R"(^(?:oxides?\s+)?totals?(?:\s+oxides?)?\s*(?:[(\[]?\s*(?:wt\.?\s*%|%)\s*[)\]]?)?$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return total.match(header.trimmed()).hasMatch();
+}
+
+bool total_term_of_either_unit(const QString& variable)
+{
+    return variable == u"Cl" || variable == u"F" || variable == u"Br" || variable == u"S" || variable == u"SO2"
+           || variable == u"SO3" || variable == u"P2O5";
+}
+
+bool adds_up_in_a_total(const QString& variable, bool oxide)
+{
+    if (variable.startsWith(u"H2O") || variable.startsWith(u"CO2")) return false;
+    return oxide || variable == u"LOI" || is_oxide(variable);
+}
+
+QString units_by_the_total_words(const QStringList& headers, const QString& total, bool ppm)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    if (ppm)
+        return QStringLiteral("Columns %1 give no unit; the analyses' %2 adds them up with the oxides as ppm, divided "
+                              "by 10,000: they were read in ppm.")
+            .arg(quoted.join(QStringLiteral(", ")), quoted_text(total));
+    return QStringLiteral("Columns %1 give no unit; the analyses' %2 adds them up with the oxides as wt.%: they were "
+                          "read in wt.%.")
+        .arg(quoted.join(QStringLiteral(", ")), quoted_text(total));
 }
 
 }  // namespace varonite::detail

@@ -151,6 +151,85 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
                                                        const ReadNumber& number, const QStringList& others);
 QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides);
 
+// Columns headed with nothing but a rock's major elements' symbols and no unit, four or
+// more with silicon among them and the oxygen not measured, whose figures read as the
+// elements' wt.% give oxides that, with the loss on ignition beside them (`loi`, -1
+// where the table gives none), add up to about 100 (95 to 103) in four analyses in five:
+// the elements' wt.% (a sediment's Ca 34.5 beside its LOI 43 is a limestone's 48 wt.%
+// CaO). Columns of other symbols are left to their own reading. `others` as for
+// oxides_under_symbols. None where the figures are no such elements.
+struct ElementsOfTheirOxides {
+    QStringList elements;  // the columns' symbols that make the sum, in order
+    double median = 0.0;   // of the oxides' sums with the loss on ignition
+};
+std::optional<ElementsOfTheirOxides> elements_of_their_oxides(const std::vector<OxideColumn>& columns,
+                                                              std::int64_t loi, std::size_t first_row,
+                                                              std::size_t rows, const ReadNumber& number,
+                                                              const QStringList& others);
+QString elements_of_their_oxides_words(const QStringList& headers, const QString& loi,
+                                       const ElementsOfTheirOxides& elements);
+
+// A probe's or a laboratory's total of each analysis (a column headed "Total", "Totals",
+// "Total (wt%)") that adds up the oxides (`oxides`, in wt.% as written) with columns that
+// give no unit of their own (`open`: chlorine, fluorine, sulphur, P2O5, SO2 …), each in
+// wt.% or in ppm: the reading of each open column under which the total adds up, to
+// 0.006, in four analyses in five (three at least, each giving silica and three other
+// oxides), where reading that one column in the other unit adds up in a quarter as many
+// of the analyses that tell the two apart (three at least) or fewer. A glass's 0.0077
+// of chlorine that its total adds as 0.0077 is wt.%; a P2O5 of 1849 that it adds as
+// 0.1849 is ppm. Each open column's verdict: in ppm, in wt.%, or none (undecided).
+enum class TotalTermUnit { undecided, wt_percent, ppm };
+std::vector<TotalTermUnit> units_by_the_total(const std::vector<OxideColumn>& oxides,
+                                              const std::vector<OxideColumn>& open, std::int64_t total,
+                                              std::size_t first_row, std::size_t rows, const ReadNumber& number);
+// A column a total's reading looks at: the variable it gives (or an element's symbol, an
+// oxide's formula, that no variable reads), the unit a stronger place gives it
+// (canonical; none where none does).
+struct TotalColumn {
+    std::int64_t position = -1;
+    QString name;
+    std::optional<QString> unit;
+    bool element = false;  // no variable's: kept as written where nothing gives its unit
+    bool oxide = false;    // an oxide no variable reads
+};
+// Each column's unit by the total (kPpm, kWtPercent), where that is not the unit it is
+// read in without it (an oxide's wt.%, a rock's halogen's or sulphur's ppm, an element
+// no variable reads as written); none otherwise. The columns with a unit, and the oxides
+// in wt.%, are the total's terms as written; the open ones are judged by
+// units_by_the_total.
+std::vector<std::optional<QString>> units_read_by_the_total(const std::vector<TotalColumn>& columns,
+                                                           std::int64_t total, std::size_t first_row,
+                                                           std::size_t rows, const ReadNumber& number);
+// A column that writes its unit and whose figures are, in four rows in five (three at
+// least), the sum of the same two or three columns that write none, each of them more
+// than 0 in half of those rows: the column and its terms. A sum's terms are in its unit
+// ("DIN(uM)" beside "NO3+NO2" and "NH4": the nitrate's and the ammonium's µM). Of two
+// sets of terms that fit one sum, neither is taken; two terms are looked for before three.
+// `sums` and `terms` are positions.
+struct WrittenSum {
+    std::size_t sum = 0;             // an index into `sums`
+    std::vector<std::size_t> terms;  // indices into `terms`
+};
+// Only a small table's columns are looked through: no more than this many, its sample's
+// column among them.
+constexpr std::size_t kMostColumnsOfWrittenSums = 33;
+std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, const std::vector<std::int64_t>& terms,
+                                     std::size_t first_row, std::size_t rows, const ReadNumber& number);
+QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit);
+
+// Whether a header heads a total of the analysis: "Total", "Totals", "TOTAL", "Total
+// (wt%)", "Total wt.%", "Oxide total".
+bool heads_a_total(const QString& header);
+// Whether a variable or an element may be a term a probe's total adds in either unit:
+// the halogens, sulphur and its oxides, P2O5.
+bool total_term_of_either_unit(const QString& variable);
+// Whether a column of `variable` (an oxide no variable reads: `oxide`) in wt.% is one of
+// the terms a total of the analysis adds as written: the oxides and the loss on ignition,
+// not the water and carbon dioxide that a probe's total leaves out and a laboratory's
+// adds.
+bool adds_up_in_a_total(const QString& variable, bool oxide);
+QString units_by_the_total_words(const QStringList& headers, const QString& total, bool ppm);
+
 // What a column holds, read cell by cell until its first figure: a column that holds no
 // figure in any row (a below-detection value counts as one), only texts in at least half
 // of its written cells that mark no missing value and are no unit or limit of a units

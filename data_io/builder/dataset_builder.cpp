@@ -344,6 +344,8 @@ bool DatasetBuilder::choose_identifier()
     keep_spectrum_channels_apart();
     read_element_mode();
     read_oxides_under_symbols();
+    read_units_by_the_total();
+    read_units_of_written_sums();
     settle_column_units();
     keep_elements_below_their_oxides();
     judge_major_oxides();

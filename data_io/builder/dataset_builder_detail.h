@@ -338,6 +338,16 @@ private:
     // read in wt.%. A sulphide's majors short of 100 with nothing saying their unit are
     // kept apart under their own names.
     void read_ore_mineral_mode();
+    // Bare symbols of a rock's major elements whose figures, the oxygen not measured, stand
+    // for oxides that with the loss on ignition add up to about 100: the elements' wt.%
+    // (analysis_judgment.h); true where read so.
+    bool read_elements_of_their_oxides();
+    // A total of each analysis beside the oxides, by which the columns of halogens,
+    // sulphur and P2O5 that give no unit are read in wt.% or in ppm (analysis_judgment.h).
+    void read_units_by_the_total();
+    // A column that writes its unit and gives, row by row, the sum of variables' columns
+    // that write none: those are in its unit (analysis_judgment.h).
+    void read_units_of_written_sums();
     // Bare symbols of a rock's major elements whose figures, the oxygen not measured, add
     // up to about 100 in each analysis: oxides headed with their elements' symbols, read
     // as the oxides (analysis_judgment.h).

@@ -596,7 +596,7 @@ void DatasetBuilder::read_element_mode()
     // An electron probe's element mode measures the oxygen too: with it the elements of a
     // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
     if (!bare.contains(QStringLiteral("O"))) {
-        read_ore_mineral_mode();
+        if (!read_elements_of_their_oxides()) read_ore_mineral_mode();
         return;
     }
     if (bare.size() < 4) return;
@@ -732,6 +732,160 @@ void DatasetBuilder::read_ore_mineral_mode()
                         "header says so: they were kept under their own names with \"(unit not given)\", not read in a "
                         "unit the file does not give.")
              .arg(listed, format_fixed(median, 1)));
+}
+
+bool DatasetBuilder::read_elements_of_their_oxides()
+{
+    const QStringList& bare = _bare_symbols;
+    const QSet<QString> symbols(bare.begin(), bare.end());
+    std::vector<detail::OxideColumn> columns;
+    for (const QString& column : bare) columns.push_back({_table.column(column), column});
+    // The loss on ignition beside them, in no unit or a per cent of its own.
+    std::int64_t loi = -1;
+    QString loi_header;
+    QStringList others;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        if (symbols.contains(header)) continue;
+        if (canonical == u"LOI") {
+            const std::optional<QString> unit = unit_of_unit_form(shown_header(header));
+            if (_row_units.find(header) == _row_units.end() && (!unit || *unit == u"%" || *unit == kWtPercent)) {
+                loi = _table.column(header);
+                loi_header = shown_header(header);
+            }
+            continue;
+        }
+        others.append(canonical);
+    }
+    for (auto element = _element_headers.constBegin(); loi < 0 && element != _element_headers.constEnd(); ++element)
+        if (element->symbol == u"LOI" && (!element->unit || *element->unit == u"%" || *element->unit == kWtPercent)
+            && _element_row_units.find(element.key()) == _element_row_units.end()) {
+            loi = _table.column(element.key());
+            loi_header = shown_header(element.key());
+        }
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const std::optional<detail::ElementsOfTheirOxides> judged =
+        detail::elements_of_their_oxides(columns, loi, _data_from, _table.size(), number, others);
+    if (!judged) return false;
+    _element_mode = true;
+    QStringList shown;
+    for (const QString& column : bare) {
+        if (!judged->elements.contains(column)) continue;
+        if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);
+        else _row_units.insert_or_assign(column, kWtPercent);
+        shown.append(shown_header(column));
+    }
+    warn(detail::elements_of_their_oxides_words(shown, loi_header, *judged));
+    return true;
+}
+
+void DatasetBuilder::read_units_by_the_total()
+{
+    // A recipe's fields carry the units the review read by the same total: only its words
+    // are said here, of the fields whose sheet headers give no unit.
+    const bool recipe = !_arguments.column_sources.empty();
+    std::int64_t total = -1;
+    QString total_header;
+    for (qsizetype k = 0; k < _table.keys().size(); ++k)
+        if (detail::heads_a_total(shown_header(trimmed(_table.keys()[k])))) {
+            if (total >= 0) return;  // two totals: which adds what is not told
+            total = k;
+            total_header = shown_header(trimmed(_table.keys()[k]));
+        }
+    if (total < 0) return;
+    const auto given_unit = [&](const QString& header) -> std::optional<QString> {
+        if (std::optional<QString> unit = unit_of_unit_form(shown_header(header))) return unit;
+        for (const OrderedMap<QString, QString>* units :
+             {&std::as_const(_row_units), &std::as_const(_element_row_units), &_arguments.column_units})
+            if (const auto unit = units->find(header);
+                unit != units->end() && !trimmed(unit->second).isEmpty() && !(recipe && units == &_arguments.column_units))
+                return canonical_unit(unit->second);
+        return std::nullopt;
+    };
+    std::vector<detail::TotalColumn> columns;
+    QStringList headers;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        columns.push_back({_table.column(header), canonical, given_unit(header)});
+        headers.append(header);
+    }
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element) {
+        columns.push_back({_table.column(element.key()), element->symbol,
+                           element->unit ? element->unit : given_unit(element.key()), true, element->oxide});
+        headers.append(element.key());
+    }
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const std::vector<std::optional<QString>> units =
+        detail::units_read_by_the_total(columns, total, _data_from, _table.size(), number);
+    QStringList in_ppm, in_wt;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (!units[k]) continue;
+        const QString& header = headers[static_cast<qsizetype>(k)];
+        if (recipe) {
+            const auto given = _arguments.column_units.find(header);
+            if (given == _arguments.column_units.end() || canonical_unit(given->second) != *units[k]) continue;
+        } else {
+            (columns[k].element ? _element_row_units : _row_units).insert_or_assign(header, *units[k]);
+        }
+        (*units[k] == kPpm ? in_ppm : in_wt).append(shown_header(header));
+    }
+    if (!in_wt.isEmpty()) warn(detail::units_by_the_total_words(in_wt, total_header, false));
+    if (!in_ppm.isEmpty()) warn(detail::units_by_the_total_words(in_ppm, total_header, true));
+}
+
+void DatasetBuilder::read_units_of_written_sums()
+{
+    if (static_cast<std::size_t>(_table.keys().size()) > detail::kMostColumnsOfWrittenSums) return;
+    const bool recipe = !_arguments.column_sources.empty();
+    // A sum no variable reads writes its unit as any header does ("DIN(uM)").
+    const auto given_unit = [&](const QString& header) -> std::optional<QString> {
+        if (std::optional<QString> unit = unit_of_unit_form(shown_header(header))) return unit;
+        if (std::optional<QString> unit = unit_of_header_text(shown_header(header))) return unit;
+        for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &std::as_const(_element_row_units)})
+            if (const auto unit = units->find(header); unit != units->end() && !trimmed(unit->second).isEmpty())
+                return unit->second;
+        if (const auto unit = _arguments.column_units.find(header);
+            !recipe && unit != _arguments.column_units.end() && !trimmed(unit->second).isEmpty())
+            return unit->second;
+        return std::nullopt;
+    };
+    QSet<QString> variables;
+    for (const auto& [canonical, header] : _column_map.chemistry) variables.insert(header);
+    std::vector<std::int64_t> sums, terms;
+    QStringList sum_headers, term_headers;
+    QList<QString> sum_units;
+    for (qsizetype k = 0; k < _table.keys().size(); ++k) {
+        const QString header = trimmed(_table.keys()[k]);
+        if (header.isEmpty() || header == _column_map.sample) continue;
+        if (const std::optional<QString> unit = given_unit(header)) {
+            sums.push_back(k);
+            sum_headers.append(header);
+            sum_units.append(*unit);
+        } else {
+            terms.push_back(k);
+            term_headers.append(header);
+        }
+    }
+    // Only where a variable's column could take a unit from a sum.
+    if (std::none_of(term_headers.begin(), term_headers.end(), [&](const QString& h) { return variables.contains(h); }))
+        return;
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    for (const detail::WrittenSum& sum : detail::written_sums(sums, terms, _data_from, _table.size(), number)) {
+        const QString& unit = sum_units[static_cast<qsizetype>(sum.sum)];
+        QStringList read;
+        bool any = false;
+        for (const std::size_t t : sum.terms) {
+            const QString& header = term_headers[static_cast<qsizetype>(t)];
+            read.append(shown_header(header));
+            if (!variables.contains(header)) continue;
+            if (recipe) {
+                const auto given = _arguments.column_units.find(header);
+                if (given == _arguments.column_units.end() || canonical_unit(given->second) != canonical_unit(unit)) continue;
+            } else {
+                _row_units.insert_or_assign(header, unit);
+            }
+            any = true;
+        }
+        if (any) warn(detail::written_sum_words(read, shown_header(sum_headers[static_cast<qsizetype>(sum.sum)]), unit));
+    }
 }
 
 void DatasetBuilder::read_oxides_under_symbols()

@@ -1,6 +1,7 @@
 #include "data_io/review/workbook_schema.h"
 
 #include "data_io/review/field_counts.h"
+#include "data_io/review/field_sums.h"
 #include "data_io/review/sheet_kind.h"
 
 #include "core/errors.h"
@@ -800,6 +801,28 @@ void read_oxides_under_symbols_of_fields(const SheetGrid& sheet, const LayoutCan
                                           detail::oxides_under_symbols_words(shown, *judged)));
 }
 
+// Fields whose unit their records' sums give (field_sums.h): a total beside the oxides,
+// a sum a field writes with its unit.
+void read_units_by_what_records_add_up_to(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                          NormalizedSheetSchema& schema)
+{
+    for (const auto read : {&units_by_the_total_of_fields, &units_of_written_sums_of_fields}) {
+        std::vector<SummedField> fields;
+        for (const NormalizedField& field : schema.fields)
+            fields.push_back({field.field_position, field.display_name, field.canonical_name, field.role == u"chemistry",
+                              field.unit && !field.unit->isEmpty() ? field.unit : std::nullopt,
+                              field.role == u"sample_identifier"});
+        const SummedUnits found = read(fields, candidate.record_positions.size(), record_number(sheet, candidate));
+        for (std::size_t i = 0; i < schema.fields.size(); ++i)
+            if (found.units[i].unit) {
+                schema.fields[i].unit = found.units[i].unit;
+                schema.fields[i].unit_source = found.units[i].source;
+            }
+        for (const QString& words : found.said)
+            schema.diagnostics.push_back(make_diagnostic(found.code, QStringLiteral("info"), words));
+    }
+}
+
 // The reading's major oxides judged by the analyses they make (analysis_judgment.h), as
 // the quick roads judge their columns: bare oxides whose records add up to about 1 are
 // fractions, not wt.%, and those that add up to a few per cent are no amounts; their
@@ -1348,6 +1371,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
+    read_units_by_what_records_add_up_to(sheet, candidate, schema);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
