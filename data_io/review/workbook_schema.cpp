@@ -18,6 +18,7 @@
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_rules.h"
+#include "data_io/vocabulary/units.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -49,6 +50,16 @@ using detail::counts_in_one_pass;
 using detail::FieldCounts;
 
 const QString SEPARATOR = QStringLiteral(" | ");
+
+// Whether a header line writes a mass alone ("mg", "g"), in its own case: "Mg" is the
+// element's symbol.
+bool writes_a_mass_alone(const QString& part)
+{
+    const QString text = trim_text(part);
+    return std::any_of(mass_unit_words().begin(), mass_unit_words().end(),
+                       [&](const char16_t* word) { return text == QStringView(word); });
+}
+
 
 ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, const QString& message,
                                  std::optional<std::int64_t> position = std::nullopt, QStringList coordinates = {})
@@ -137,6 +148,10 @@ CanonicalField _canonical_field(const QStringList& header_parts)
         if (i > 0 && !map.sample && map.chemistry.empty() && map.coordinates.empty() && map.text.size() == 1
             && map.text.begin()->first == u"Unit")
             continue;
+        // A mass alone under a field's name ("mg" under "mass", the mass of sample
+        // analysed) is the field's unit, as the quick roads read a units row: the letters
+        // of an element's symbol in another case ("mg") name no element there.
+        if (i > 0 && writes_a_mass_alone(header_parts[i])) continue;
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
