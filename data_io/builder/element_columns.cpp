@@ -575,6 +575,11 @@ QStringList DatasetBuilder::bare_symbol_columns() const
         const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
                                           [&](const auto& entry) { return entry.second == column; });
         if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
+        // A field the review kept apart is a bare symbol only where the table's reading
+        // of the worksheet's headers reads it as an element: a stage's "Y" beside its "X"
+        // is a northing, whatever the field's name spells alone.
+        if (variable && _arguments.columns_kept_apart.contains(column) && element == _element_headers.constEnd())
+            continue;
         bare.append(column);
     }
     return bare;

@@ -1,6 +1,7 @@
 // Which variable a column is, where the words above it or beside it say it is none: a
-// units line's mass ("mg" under the mass analysed). Through every road of the import, each
-// case beside its sound neighbour.
+// units line's mass ("mg" under the mass analysed), a probe's groups of settings, limits
+// and deviations over each element's column. Through every road of the import, each case
+// beside its sound neighbour.
 
 #include "qstring_printer.h"
 #include "table_roads.h"
@@ -77,6 +78,93 @@ TEST(ColumnWords, AUnitsLinesMassIsNoMagnesiumOnAnyRoad)
                 EXPECT_EQ(stored(first, QStringLiteral("Mg")), std::nullopt) << traced(road);
                 EXPECT_EQ(kept(first, QStringLiteral("Mg")), std::nullopt) << traced(road);
             }
+        });
+    }
+}
+
+// A probe's export heads its blocks with a row of groups over the elements' names, the
+// names repeated in each block: the beam current and the counting time of each element,
+// its weight per cent, its atomic per cent, the oxides, the limits and the deviations.
+// Only the weight per cent block and the oxides give the elements; the others are kept
+// under the element's name and their group's ("Mg (Beam curr (nA))"), on every road,
+// whichever block comes first (an element the figures' block names as written, "Si",
+// keeps its later blocks as its numbered copies, as before). Beside it the same export without those blocks reads its
+// elements as before, and a stage's "X" and "Y" after the last block stay coordinates.
+TEST(ColumnWords, AProbesBlocksOfSettingsLimitsAndDeviationsAreNeverTheElements)
+{
+    const std::vector<std::string> elements{"Mg", "Si", "Fe", "O"};
+    struct Block {
+        std::string group;
+        std::vector<std::string> figures;
+        bool elements_given = false;
+    };
+    const Block beam{"Beam curr (nA)", {"20.1", "20.1", "20.1", "20.1"}};
+    const Block time{"Peak Time (s)", {"60", "60", "40", "30"}};
+    const Block weight{"Weight%", {"29.99", "19.27", "7.59", "43.15"}, true};
+    const Block atomic{"Atomic%", {"25.6", "14.2", "2.8", "57.4"}};
+    const Block limits{"Det.Lim ppm(A)", {"130", "67", "250", "410"}};
+    const Block deviations{"StdDev wt%", {"0.21", "0.12", "0.17", "0.31"}};
+    const Block oxides_block{"Oxide", {}};
+    const auto table = [&](const std::vector<Block>& blocks, bool stage) {
+        std::vector<std::string> groups{""};
+        std::vector<std::string> names{"Name"};
+        std::vector<std::string> row{"ol-1"};
+        for (const Block& block : blocks) {
+            if (block.group == "Oxide") {
+                groups.insert(groups.end(), {"Oxide", "", ""});
+                names.insert(names.end(), {"MgO", "SiO2", "FeO"});
+                row.insert(row.end(), {"49.7", "41.2", "9.77"});
+                continue;
+            }
+            for (std::size_t k = 0; k < elements.size(); ++k) {
+                groups.push_back(k == 0 ? block.group : "");
+                names.push_back(elements[k]);
+                row.push_back(block.figures[k]);
+            }
+        }
+        if (stage) {
+            groups.insert(groups.end(), {"", ""});
+            names.insert(names.end(), {"X", "Y"});
+            row.insert(row.end(), {"-6867", "-4217"});
+        }
+        Rows rows{groups, names, row};
+        row[0] = "ol-2";
+        rows.push_back(row);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        Rows rows;
+        std::vector<const char*> kept_apart;  // kept under these names, never the element
+    };
+    const std::vector<Case> cases{
+        {"settings first, then the figures and the oxides",
+         table({beam, time, weight, oxides_block}, false),
+         {"Mg (Beam curr (nA))", "Si (Beam curr (nA))", "Fe (Peak Time (s))"}},
+        {"settings, figures, atomic per cent, oxides, limits and deviations, the stage last",
+         table({beam, time, weight, atomic, oxides_block, limits, deviations}, true),
+         {"Mg (Beam curr (nA))", "O (Peak Time (s))", "Mg (Atomic%)", "Mg (Det.Lim ppm(A))", "Mg (StdDev wt%)"}},
+        {"the figures first, the limits after them",
+         table({weight, oxides_block, limits}, false),
+         {"Mg (Det.Lim ppm(A))"}},
+        {"the figures and the oxides alone", table({weight, oxides_block}, false), {}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        on_every_road(dir, "probe_blocks_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u) << traced(road);
+            const Sample& first = *samples.front();
+            // The weight per cent block gives the elements, in ppm; the oxides theirs.
+            EXPECT_TRUE(near(stored(first, QStringLiteral("Mg")), 299900.0))
+                << traced(road) << " Mg = " << shown(stored(first, QStringLiteral("Mg")));
+            EXPECT_TRUE(near(stored(first, QStringLiteral("MgO")), 49.7)) << traced(road);
+            for (const char* name : c.kept_apart)
+                EXPECT_TRUE(kept(first, QString::fromUtf8(name)).has_value()) << traced(road) << " " << name;
+            EXPECT_EQ(stored(first, QStringLiteral("Y")), std::nullopt) << traced(road);
         });
     }
 }
