@@ -1,6 +1,7 @@
 // Which variable a column is, where the words above it or beside it say it is none: a
 // units line's mass ("mg" under the mass analysed), a probe's groups of settings, limits
-// and deviations over each element's column. Through every road of the import, each case
+// and deviations over each element's column, and a table stacked under another whose
+// header names the elements in another order. Through every road of the import, each case
 // beside its sound neighbour.
 
 #include "qstring_printer.h"
@@ -166,5 +167,48 @@ TEST(ColumnWords, AProbesBlocksOfSettingsLimitsAndDeviationsAreNeverTheElements)
                 EXPECT_TRUE(kept(first, QString::fromUtf8(name)).has_value()) << traced(road) << " " << name;
             EXPECT_EQ(stored(first, QStringLiteral("Y")), std::nullopt) << traced(road);
         });
+    }
+}
+
+// A table stacked under another, after blank rows and a title of one text, whose header
+// names the same elements in another order (a probe's limits of two sessions): each
+// table's figures are read under its own header on every road, never under the first
+// table's names.
+TEST(ColumnWords, AStackedTablesElementsInAnotherOrderAreReadUnderItsOwnHeader)
+{
+    const Rows rows{
+        {"", "Det.Lim ppm"},
+        {"DataSet/Point", "Na", "Si", "Mg", "Al", "K", "Ca", "Ti", "Fe", "Mn", "O", "X", "Y", "Z", "", "Beam X",
+         "Beam Y", "Comment", "Distance (um)", "Mean Z", "Point#", "Date"},
+        {"1 / 1 .", "691", "798", "183", "654", "356", "837", "112", "661", "758", "", "7328", "22323", "-77", "", "",
+         "", "Lab_hole6_xstal1", "", "11.6376", "1", "2020-01-31 09:56"},
+        {"2 / 1 .", "621", "760", "174", "667", "340", "864", "113", "703", "708", "", "7365", "22322", "-77", "", "",
+         "", "Lab_hole6_xstal1_2", "", "11.6883", "2", "2020-01-31 10:00"},
+        {},
+        {},
+        {"", "Det.Lim ppm"},
+        {"DataSet/Point", "Na", "Al", "P", "Si", "Mg", "K", "Ca", "Ti", "Fe", "Mn", "S", "Cl", "O", "X", "Y", "Z",
+         "Beam X", "Beam Y", "Comment", "Distance (um)", "Mean Z", "Point#", "Date"},
+        {"1 / 1 .", "664", "279", "375", "843", "330", "476", "385", "162", "1725", "873", "62", "66", "", "13375",
+         "5753", "6", "", "", "LL2_443", "", "11.8511", "1", "2020-02-02 04:05"},
+        {"2 / 1 .", "626", "281", "324", "866", "370", "488", "390", "163", "1741", "894", "62", "66", "", "11806",
+         "5119", "22", "", "", "LL2_444", "", "12.3373", "2", "2020-02-02 04:13"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("stacked_limits"), rows);
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        bool second_table = false;
+        for (const Sample* sample : samples_of(road)) {
+            // The second table's spots hold its own figures under its own names.
+            if (kept(*sample, QStringLiteral("Al")) == 279.0) {
+                second_table = true;
+                EXPECT_EQ(kept(*sample, QStringLiteral("Si")), 843.0);
+                EXPECT_EQ(kept(*sample, QStringLiteral("Fe")), 1725.0);
+            }
+            // No spot holds the second table's silicon under the first table's aluminium.
+            EXPECT_NE(kept(*sample, QStringLiteral("Al")), 843.0) << sample->name.toStdString();
+        }
+        EXPECT_TRUE(second_table);
     }
 }
