@@ -343,6 +343,7 @@ bool DatasetBuilder::choose_identifier()
     read_note_units();
     keep_spectrum_channels_apart();
     read_element_mode();
+    keep_water_beside_a_sulphide_apart();
     read_oxides_under_symbols();
     settle_column_units();
     keep_elements_below_their_oxides();

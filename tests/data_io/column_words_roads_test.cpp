@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -26,7 +27,14 @@ bool near(std::optional<double> value, double expected)
     return value && std::abs(*value - expected) <= 1e-9 * std::max(1.0, std::abs(expected));
 }
 
-std::string shown(std::optional<double> value) { return value ? std::to_string(*value) : std::string("none"); }
+// A figure as its shortest text, whatever the locale.
+std::string shown(std::optional<double> value)
+{
+    if (!value) return "none";
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, *value);
+    return std::string(text, written.ptr);
+}
 
 }  // namespace
 
@@ -210,5 +218,64 @@ TEST(ColumnWords, AStackedTablesElementsInAnotherOrderAreReadUnderItsOwnHeader)
             EXPECT_NE(kept(*sample, QStringLiteral("Al")), 843.0) << sample->name.toStdString();
         }
         EXPECT_TRUE(second_table);
+    }
+}
+
+// A sulphide's analyses read in a probe's element wt.% (its sulphur and metals, little
+// oxygen) beside a column of H2O (an experiment's melt, beside the sulphide saturating
+// it): no sulphide holds water, so the column is kept under its own name on every road,
+// with its unit and without. Beside it the same H2O stays the analyses' own beside a
+// glass's oxides and beside a hydrous silicate measured in element mode.
+TEST(ColumnWords, WaterBesideASulphidesAnalysesIsNoneOfTheirs)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+        const char* water;  // the H2O column's header
+        bool kept_apart;
+    };
+    const auto sulphide = [](const std::string& water) {
+        return Rows{{"Run", "P(GPa)", "T(K)", water, "Fe", "Ni", "Cu", "O", "S"},
+                    {"FeS", "1", "1523", "0.32", "64.6488", "0.0336", "0", "1.1402", "36.7458"},
+                    {"Fe90", "1", "1523", "0.41", "58.9237", "4.747", "0", "1.3679", "35.3104"},
+                    {"Fe80", "1", "1523", "0.35", "50.48", "14.26", "0", "2.16", "33.02"}};
+    };
+    const std::vector<Case> cases{
+        {"a sulphide, its melt's water with its unit", sulphide("H2O (wt%)"), "H2O (wt%)", true},
+        {"a sulphide, its melt's water bare", sulphide("H2O"), "H2O", true},
+        {"a glass's oxides and its water",
+         {{"Run", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O", "H2O (wt%)"},
+          {"FeS", "51.28", "0.89", "17.13", "7.13", "7.19", "10.69", "2.58", "0.83", "0.32"},
+          {"Fe90", "50.99", "0.71", "16.85", "8.51", "7.08", "10.35", "2.51", "0.84", "0.41"}},
+         "H2O (wt%)",
+         false},
+        {"a hydrous silicate in element mode",
+         {{"Spot", "Si", "Al", "Fe", "Mg", "Ca", "Na", "O", "H2O (wt%)"},
+          {"amph-1", "19.8", "6.9", "9.7", "8.1", "7.9", "1.5", "42.1", "2.0"},
+          {"amph-2", "20.1", "6.7", "9.9", "8.0", "8.0", "1.4", "42.3", "2.0"}},
+         "H2O (wt%)",
+         false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        on_every_road(dir, "sulphide_water_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_FALSE(samples.empty()) << traced(road);
+            const Sample& first = *samples.front();
+            const std::optional<double> as_water = kept(first, QStringLiteral("H2O"));
+            const std::optional<double> apart =
+                kept(first, QString::fromUtf8(c.water) + QStringLiteral(" (not the sulphide's)"));
+            if (c.kept_apart) {
+                EXPECT_EQ(as_water, std::nullopt) << traced(road);
+                EXPECT_TRUE(near(apart, 0.32)) << traced(road) << " " << shown(apart);
+                EXPECT_TRUE(says(road, QStringLiteral("a sulphide holds no water"))) << traced(road);
+            } else {
+                EXPECT_TRUE(as_water.has_value()) << traced(road);
+                EXPECT_EQ(apart, std::nullopt) << traced(road);
+            }
+        });
     }
 }
