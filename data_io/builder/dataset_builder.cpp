@@ -343,6 +343,7 @@ bool DatasetBuilder::choose_identifier()
     read_note_units();
     keep_spectrum_channels_apart();
     read_element_mode();
+    keep_water_beside_a_sulphide_apart();
     read_oxides_under_symbols();
     read_units_by_the_total();
     read_units_of_written_sums();

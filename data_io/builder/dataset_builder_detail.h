@@ -333,6 +333,11 @@ private:
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
+    // A column of H2O beside a sulphide's analyses, read in a probe's element wt.% (its
+    // sulphur and a metal a tenth of each spot at least, its oxygen below its sulphur, in
+    // four spots in five): no sulphide holds water, so the column is no H2O of the
+    // analyses (an experiment's melt beside its sulphide), kept under its own name.
+    void keep_water_beside_a_sulphide_apart();
     // Bare symbols of an ore mineral's elements (a sulphide's S, Fe, Cu; a native metal's
     // Au, Ag) whose figures, no oxygen measured, add up to about 100 in each analysis:
     // read in wt.%. A sulphide's majors short of 100 with nothing saying their unit are

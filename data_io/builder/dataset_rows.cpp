@@ -376,9 +376,12 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
         const QString text = trim_text(_table.cell(row, position, keys[position]));
         // A record of missing values ("NA", "n.d.") is a sample without results.
         if (reads_as_missing_value(text)) return false;
-        if (!names_a_column(text)) continue;
+        // An element no variable reads ("Si", "Al", "O" of a probe's export) is a
+        // column's name as a variable is.
+        const bool element = element_header(text).has_value();
+        if (!element && !names_a_column(text)) continue;
         const ColumnMap map = detect_columns({text});
-        if (!map.sample && map.chemistry.empty() && map.text.empty() && map.coordinates.empty()) continue;
+        if (!element && !map.sample && map.chemistry.empty() && map.text.empty() && map.coordinates.empty()) continue;
         // A name where the records hold names ("Ca" in a column of cations) is a value.
         const bool over_number = number_at(last_numbers, position);
         if (over_number || map.sample) ++known;

@@ -575,6 +575,11 @@ QStringList DatasetBuilder::bare_symbol_columns() const
         const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
                                           [&](const auto& entry) { return entry.second == column; });
         if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
+        // A field the review kept apart is a bare symbol only where the table's reading
+        // of the worksheet's headers reads it as an element: a stage's "Y" beside its "X"
+        // is a northing, whatever the field's name spells alone.
+        if (variable && _arguments.columns_kept_apart.contains(column) && element == _element_headers.constEnd())
+            continue;
         bare.append(column);
     }
     return bare;
@@ -643,6 +648,52 @@ bool listed_in(const QString& symbol, const auto& table)
 }
 
 }  // namespace
+
+void DatasetBuilder::keep_water_beside_a_sulphide_apart()
+{
+    // Only where the analyses' elements were read as a probe's wt.%: their own figures say
+    // what the spots are.
+    if (!_element_mode) return;
+    // H2O is an oxide no variable reads, stored under its formula.
+    QString header;
+    for (auto it = _element_headers.constBegin(); it != _element_headers.constEnd(); ++it)
+        if (it->oxide && it->symbol == u"H2O") header = it.key();
+    if (header.isEmpty()) return;
+    const QStringList& bare = _bare_symbols;
+    std::vector<int> positions;
+    for (const QString& column : bare) positions.push_back(_table.column(column));
+    // A sulphide's spot: its anion and a metal each a tenth of it at least, its oxygen
+    // below its anion (an oxidised rim's few per cent).
+    constexpr double kMajor = 10.0;
+    constexpr std::size_t kRowsLooked = 2000;
+    std::size_t spots = 0, sulphides = 0;
+    for (std::size_t row = _data_from; row < _table.size() && spots < kRowsLooked; ++row) {
+        double anion = 0.0, metal = 0.0, oxygen = 0.0;
+        int given = 0;
+        for (qsizetype k = 0; k < bare.size(); ++k) {
+            const double value = bare_figure(row, positions[static_cast<std::size_t>(k)]);
+            if (std::isnan(value)) continue;
+            ++given;
+            if (bare[k] == u"O") oxygen = value;
+            else if (listed_in(bare[k], ORE_MINERAL_ANIONS)) anion = std::max(anion, value);
+            else if (listed_in(bare[k], ORE_MINERAL_ELEMENTS)) metal = std::max(metal, value);
+        }
+        if (given < 2) continue;
+        ++spots;
+        if (anion >= kMajor && metal >= kMajor && oxygen < anion) ++sulphides;
+    }
+    // Four spots in five, as the element mode reads them.
+    if (spots < 2 || sulphides * 5 < spots * 4) return;
+    _element_headers.remove(header);
+    const QString kept = shown_header(header) + QStringLiteral(" (not the sulphide's)");
+    _oxide_apart_names.insert_or_assign(header, kept);
+    QStringList quoted;
+    for (const QString& column : bare)
+        if (quoted.size() < 8) quoted.append(quoted_text(shown_header(column)));
+    warn(QStringLiteral("Columns %1 hold a sulphide's analyses (its sulphur and metals, little oxygen): a sulphide holds no "
+                        "water, so column %2 is no H2O of them and was kept as %3.")
+             .arg(quoted.join(QStringLiteral(", ")), quoted_text(shown_header(header)), quoted_text(kept)));
+}
 
 void DatasetBuilder::read_ore_mineral_mode()
 {

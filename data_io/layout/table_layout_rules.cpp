@@ -7,12 +7,15 @@
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/phases.h"
+#include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -617,20 +620,22 @@ void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header
     // where the header names more variables than the row over it. Only where the unit
     // changes the figures: a group in the variables' own unit ("Concentration (ppm)" over
     // a laser's elements) leaves the names as the file writes them.
-    std::vector<std::pair<std::int64_t, std::optional<QString>>> groups;
+    // A group that says its block holds no value of its variables (a probe's "Beam curr
+    // (nA)" over each element's column) keeps the block's names apart first.
+    std::vector<std::pair<std::int64_t, QString>> groups;
     QStringList upper;
     for (const auto& [column, text] : cells)
         if (const QString group = trim_text(text); !group.isEmpty()) {
-            groups.emplace_back(column, unit_of_header_text(group));
+            groups.emplace_back(column, group);
             upper.append(group);
         }
-    if (groups.size() < 2 || std::none_of(groups.begin(), groups.end(), [](const auto& g) { return g.second.has_value(); }))
-        return;
+    if (groups.size() < 2) return;
     const std::size_t below = detect_columns(header).chemistry.size();
     if (below < 2 || below <= detect_columns(upper).chemistry.size()) return;
-    for (qsizetype k = 0; k < header.size(); ++k)
-        if (const std::optional<QString> named = named_in_the_unit_of_its_group(groups, k, header[k], true))
-            header[k] = *named;
+    std::vector<std::pair<std::int64_t, QString>> names;
+    for (qsizetype k = 0; k < header.size(); ++k) names.emplace_back(k, header[k]);
+    for (const NameUnderGroup& taken : names_under_a_row_of_groups(groups, names, true))
+        header[taken.column] = taken.name;
 }
 
 std::optional<QString> named_in_the_unit_of_its_group(
@@ -656,6 +661,115 @@ std::optional<QString> named_in_the_unit_of_its_group(
              {column_unit(variable, *group->second, true, false), column_unit(variable, *group->second, false, true)})
             if (in_a_kind.converts() && in_a_kind.same_as_variable()) return std::nullopt;
     return name + QStringLiteral(" (") + *group->second + u')';
+}
+
+bool group_says_no_value(const QString& group)
+{
+    // The words of an uncertainty, a limit or a count (never a mineral's formula: a
+    // water's "Anions" over its anions are its values) and those of a probe's settings.
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char16_t* word : no_value_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : group_no_value_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    QString word;
+    for (const QChar c : group + u' ') {
+        if (c.isLetterOrNumber()) {
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            if (words.contains(word)) return true;
+            word.clear();
+        }
+    }
+    return false;
+}
+
+std::vector<NameUnderGroup> names_under_a_row_of_groups(const std::vector<std::pair<std::int64_t, QString>>& groups,
+                                                        const std::vector<std::pair<std::int64_t, QString>>& names,
+                                                        bool only_a_unit_that_changes_figures)
+{
+    std::vector<std::pair<std::int64_t, std::optional<QString>>> units;
+    for (const auto& [column, text] : groups) units.emplace_back(column, unit_of_header_text(text));
+    const bool any_unit = std::any_of(units.begin(), units.end(), [](const auto& g) { return g.second.has_value(); });
+    const auto in_unit = [&](std::int64_t column, const QString& name) {
+        return any_unit && named_in_the_unit_of_its_group(units, column, name, only_a_unit_that_changes_figures);
+    };
+    std::vector<NameUnderGroup> out;
+    QSet<std::int64_t> judged;
+    for (const auto& [column, named] : named_by_groups_of_no_value(groups, names, in_unit)) {
+        if (!named.isEmpty()) out.push_back({column, named, std::nullopt});
+        judged.insert(column);
+    }
+    if (!any_unit) return out;
+    for (const auto& [column, name] : names) {
+        if (judged.contains(column)) continue;
+        const std::optional<QString> named =
+            named_in_the_unit_of_its_group(units, column, name, only_a_unit_that_changes_figures);
+        if (!named) continue;
+        const auto group = std::find_if(units.rbegin(), units.rend(), [&](const auto& g) { return g.first <= column; });
+        out.push_back({column, *named, group->second});
+    }
+    return out;
+}
+
+std::vector<std::pair<std::int64_t, QString>> named_by_groups_of_no_value(
+    const std::vector<std::pair<std::int64_t, QString>>& groups, const std::vector<std::pair<std::int64_t, QString>>& names,
+    const std::function<bool(std::int64_t, const QString&)>& named_in_its_groups_unit)
+{
+    std::vector<std::pair<std::int64_t, QString>> out;
+    if (std::none_of(groups.begin(), groups.end(), [](const auto& g) { return group_says_no_value(trim_text(g.second)); }))
+        return out;
+    // An element no variable reads ("Si", "Fe" of a probe) as well as a variable.
+    const auto names_an_element = [](const QString& name) {
+        return !name.isEmpty() && (!detect_columns({name}).chemistry.empty() || element_header(name));
+    };
+    // Only over blocks that name their elements again, each block one column an element
+    // (an export's settings, figures and limits side by side): a title's words over a
+    // header of names given once ("Calibration, std set 4") say nothing of its columns.
+    {
+        QSet<QString> seen;
+        bool again = false;
+        for (const auto& [column, cell] : names) {
+            const QString name = trim_text(cell);
+            if (!names_an_element(name)) continue;
+            const QString key = name.toCaseFolded();
+            if (seen.contains(key)) {
+                again = true;
+                break;
+            }
+            seen.insert(key);
+        }
+        if (!again) return out;
+    }
+    // The elements named before as written: a later block of them is their copy, read as
+    // the header's names given again are.
+    QSet<QString> plain;
+    std::size_t g = 0;
+    enum class Run { before, elements, after } run = Run::before;
+    for (const auto& [column, cell] : names) {
+        while (g < groups.size() && groups[g].first <= column) {
+            ++g;
+            run = Run::before;
+        }
+        const QString name = trim_text(cell);
+        const bool element = names_an_element(name);
+        const QString key = name.toCaseFolded();
+        if (g == 0 || !group_says_no_value(trim_text(groups[g - 1].second))) {
+            if (element && !named_in_its_groups_unit(column, name)) plain.insert(key);
+            continue;
+        }
+        if (element && plain.contains(key)) continue;
+        if (element && run != Run::after) {
+            out.emplace_back(column, name + QStringLiteral(" (") + trim_text(groups[g - 1].second) + u')');
+            run = Run::elements;
+            continue;
+        }
+        // Past its elements (a probe's stage "X", "Y"), a name is read as written.
+        out.emplace_back(column, QString());
+        if (!element && run == Run::elements) run = Run::after;
+    }
+    return out;
 }
 
 bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end)

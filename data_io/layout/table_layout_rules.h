@@ -169,6 +169,36 @@ std::optional<QString> named_in_the_unit_of_its_group(
     const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell,
     bool only_a_unit_that_changes_figures = false);
 
+// The header's names under the groups of a row of groups over them whose text says the
+// block holds no value of the elements under it: a limit or an uncertainty ("Det.Lim
+// ppm", "StdDev wt%"), an instrument's setting for each element ("Beam curr (nA)", "Peak
+// Time (s)"), an element's share of the atoms ("Atomic%"), over blocks that name their
+// elements again (a title's words over names given once say nothing). Each element's name there is
+// kept with the group's text ("Mg (Beam curr (nA))"), which no reading takes for the
+// element, unless the header named that element before as written and its group's unit
+// leaves that name so (`named_in_its_groups_unit` answers whether a column's group renames
+// it): the block is then its copy, kept apart as before. A block runs from its group's column over its elements to the
+// first other name; the names after it, to the next group (a probe's stage "X", "Y"), are
+// read as written, and no unit of the group is theirs. `groups` and `names`: texts by
+// column, in column order. The columns so judged, each with its new name, or none where
+// it is read as written; read before any unit a group gives.
+std::vector<std::pair<std::int64_t, QString>> named_by_groups_of_no_value(
+    const std::vector<std::pair<std::int64_t, QString>>& groups, const std::vector<std::pair<std::int64_t, QString>>& names,
+    const std::function<bool(std::int64_t, const QString&)>& named_in_its_groups_unit);
+bool group_says_no_value(const QString& group);
+// A header's names under a row of groups over them, as every road reads such a row: the
+// blocks of the groups of no value kept apart (named_by_groups_of_no_value), then each
+// other group's unit given its block (named_in_the_unit_of_its_group, where it changes
+// the figures if asked). Each name that changes, with the unit it takes, if any.
+struct NameUnderGroup {
+    std::int64_t column = 0;
+    QString name;
+    std::optional<QString> unit;  // none: a block of no value, kept apart
+};
+std::vector<NameUnderGroup> names_under_a_row_of_groups(const std::vector<std::pair<std::int64_t, QString>>& groups,
+                                                        const std::vector<std::pair<std::int64_t, QString>>& names,
+                                                        bool only_a_unit_that_changes_figures);
+
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").
 bool gives_variable_and_value(const QString& first, const QString& second);

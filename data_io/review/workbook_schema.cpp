@@ -19,6 +19,7 @@
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_rules.h"
+#include "data_io/vocabulary/units.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -50,6 +51,13 @@ using detail::counts_in_one_pass;
 using detail::FieldCounts;
 
 const QString SEPARATOR = QStringLiteral(" | ");
+
+// Whether a header line writes a mass alone ("mg", "g"), in its own case ("Mg" is magnesium).
+bool writes_a_mass_alone(const QString& part)
+{
+    const QString text = trim_text(part);
+    return std::any_of(mass_unit_words().begin(), mass_unit_words().end(), [&](const char16_t* w) { return text == w; });
+}
 
 ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, const QString& message,
                                  std::optional<std::int64_t> position = std::nullopt, QStringList coordinates = {})
@@ -138,6 +146,10 @@ CanonicalField _canonical_field(const QStringList& header_parts)
         if (i > 0 && !map.sample && map.chemistry.empty() && map.coordinates.empty() && map.text.size() == 1
             && map.text.begin()->first == u"Unit")
             continue;
+        // A mass alone under a field's name ("mg" under "mass", the mass of sample
+        // analysed) is the field's unit, as the quick roads read a units row: the letters
+        // of an element's symbol in another case ("mg") name no element there.
+        if (i > 0 && writes_a_mass_alone(header_parts[i])) continue;
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
@@ -1014,6 +1026,61 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
     }
 }
 
+// A row of groups over the names whose text says its block holds no value of the
+// elements under it (a probe's "Beam curr (nA)" and "Det.Lim ppm(A)" over each element's
+// column): the first line of a header of two lines, or the row right above a header of
+// one. Each field of such a block is kept apart under its name and the group's text
+// ("Mg (Beam curr (nA))"), as the quick roads name it, and the block of the elements'
+// figures gives the variables.
+void keep_the_blocks_of_groups_of_no_value_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                 std::vector<NormalizedField>& fields,
+                                                 std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.orientation != u"samples_by_rows" || fields.size() < 4) return;
+    const std::int64_t row = candidate.header_depth >= 2 ? candidate.header_start : candidate.header_start - 1;
+    if (row < 1) return;
+    std::vector<std::pair<std::int64_t, QString>> groups;
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
+    }
+    if (groups.size() < 2 || groups.size() * 2 > fields.size()) return;
+    // A field named by its group's cell alone (the first line's "N" over a blank) is none.
+    std::vector<std::pair<std::int64_t, QString>> names;
+    for (const NormalizedField& field : fields) {
+        const bool group_alone = row == candidate.header_start && field.header_parts.size() < 2
+                                 && std::any_of(groups.begin(), groups.end(), [&](const auto& g) { return g.first == field.field_position; });
+        names.emplace_back(field.field_position, field.header_parts.isEmpty() || group_alone ? QString() : field.header_parts.back());
+    }
+    const std::vector<detail::NameUnderGroup> taken = detail::names_under_a_row_of_groups(groups, names, false);
+    QStringList kept;
+    for (NormalizedField& field : fields) {
+        const auto it = std::find_if(taken.begin(), taken.end(), [&](const auto& n) { return n.column == field.field_position; });
+        if (it == taken.end() || it->unit || !field.kept_name.isEmpty()) continue;
+        field.kept_name = it->name;
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.unit.reset(), field.unit_source.reset();
+        kept.append(quoted_text(it->name));
+    }
+    if (kept.isEmpty()) return;
+    // The other groups give their blocks their units, as the quick roads read such a row.
+    for (NormalizedField& field : fields) {
+        const auto it = std::find_if(taken.begin(), taken.end(), [&](const auto& n) { return n.column == field.field_position; });
+        if (it == taken.end() || !it->unit || !field.kept_name.isEmpty() || field.unit || field.role != u"chemistry") continue;
+        field.unit = *it->unit;
+        const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= it->column; });
+        field.unit_source = group->second;
+    }
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("group_of_no_value"), QStringLiteral("info"),
+        QStringLiteral("Row %1 above the fields names groups that hold no value of the elements under them: the fields "
+                       "%2 were kept under those names, not read as the elements.")
+            .arg(QString::number(row), kept.join(QStringLiteral(", ")))));
+}
+
 // A title right above a table's header that says its figures are divided by a reference
 // ("Chondrite-normalized REE abundances"): its trace elements are ratios, kept apart as
 // their normalised columns are ("La (normalised)"), as the quick roads read such a title.
@@ -1366,6 +1433,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         }
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
+    keep_the_blocks_of_groups_of_no_value_apart(sheet, candidate, schema.fields, schema.diagnostics);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
     take_the_normalisation_of_a_title_above(sheet, candidate, schema.fields, schema.diagnostics);
     take_a_last_units_record(sheet, schema);

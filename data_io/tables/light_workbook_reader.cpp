@@ -241,13 +241,14 @@ std::optional<TwoLineHeader> two_line_header(const Upper& upper, const Lower& lo
     // g/l" over the same ions): each group's unit is the unit of the variables under it,
     // from its column to the next group's, whose names give none of their own, as the
     // review reads such a row.
-    std::vector<std::pair<std::int64_t, std::optional<QString>>> groups;
+    // A group that says its block holds no value of its variables (a probe's "Beam curr
+    // (nA)" over each element's column) keeps the block's names apart, before any unit.
+    std::vector<std::pair<std::int64_t, QString>> groups;
     for (const auto& [column, text] : upper)
-        if (const QString group = trim_text(text); !group.isEmpty()) groups.emplace_back(column, unit_of_header_text(group));
-    if (groups.size() >= 2 && std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.second.has_value(); }))
-        for (const auto& [column, text] : lower)
-            if (const std::optional<QString> named = detail::named_in_the_unit_of_its_group(groups, column, text))
-                combined.names[column] = *named;
+        if (const QString group = trim_text(text); !group.isEmpty()) groups.emplace_back(column, group);
+    if (groups.size() < 2) return combined;
+    for (const detail::NameUnderGroup& taken : detail::names_under_a_row_of_groups(groups, {lower.begin(), lower.end()}, false))
+        combined.names[taken.column] = taken.name;
     return combined;
 }
 

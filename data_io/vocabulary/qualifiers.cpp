@@ -105,4 +105,10 @@ const std::vector<const char16_t*>& no_value_words()
     return words;
 }
 
+const std::vector<const char16_t*>& group_no_value_words()
+{
+    static const std::vector<const char16_t*> words{u"beam", u"curr", u"current", u"time", u"atomic"};
+    return words;
+}
+
 }  // namespace varonite

@@ -41,5 +41,10 @@ const std::vector<const char16_t*>& formula_words();
 const std::vector<const char16_t*>& site_words();
 // Of those, the words of an uncertainty ("2SE", "SD", "Uncertainty", "err").
 const std::vector<const char16_t*>& uncertainty_words();
+// The words of a group's title over a block of an instrument's columns, one column an
+// element, that say the block holds no value of those elements, besides the words
+// above: a setting of each element's measurement (a probe's "Beam curr (nA)", "Peak
+// Time (s)"), an element's share of the atoms ("Atomic%"), never a mass of it.
+const std::vector<const char16_t*>& group_no_value_words();
 
 }  // namespace varonite

@@ -165,4 +165,10 @@ const std::vector<const char16_t*>& units_line_other_words()
     return words;
 }
 
+const std::vector<const char16_t*>& mass_unit_words()
+{
+    static const std::vector<const char16_t*> words{u"mg", u"g", u"kg", u"\u00b5g", u"\u03bcg", u"ug", u"ng"};
+    return words;
+}
+
 }  // namespace varonite

@@ -105,4 +105,8 @@ const std::vector<const char16_t*>& units_row_words();
 // (field_normalization), compared lower-cased.
 const std::vector<const char16_t*>& units_line_other_words();
 
+// The masses a units line writes alone, under a column of the mass of sample analysed
+// ("mg" under "mass"), as written: no element, though "mg" spells magnesium's letters.
+const std::vector<const char16_t*>& mass_unit_words();
+
 }  // namespace varonite
