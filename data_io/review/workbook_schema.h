@@ -18,6 +18,7 @@
 //   read in the unit the file's name gives).
 
 #include "core/ordered_map.h"
+#include "data_io/review/normalized_field.h"
 #include "data_io/review/workbook_layout.h"
 
 #include <QString>
@@ -30,42 +31,6 @@
 namespace varonite {
 
 struct WorkbookGrid;
-
-using DiagnosticSeverity = QString;  // "info", "warning", "error"
-
-struct ImportDiagnostic {
-    QString code;
-    DiagnosticSeverity severity;
-    QString message;
-    std::optional<std::int64_t> field_position;  // field-level findings only
-    QStringList coordinates;                     // A1 references of the header cells concerned
-
-    bool blocking() const { return severity == u"error"; }
-    bool operator==(const ImportDiagnostic&) const = default;
-};
-
-struct NormalizedField {
-    std::int64_t field_position = 0;
-    QStringList header_parts;
-    QStringList source_coordinates;  // one per header line, blank cells included
-    QString display_name;            // header parts joined with " | "
-    std::optional<QString> canonical_name;
-    FieldRole role;
-    double mapping_confidence = 0.0;
-    std::optional<QString> unit;
-    std::optional<QString> unit_source;
-    std::int64_t populated_value_count = 0;
-    std::int64_t formula_count = 0;
-    std::int64_t uncached_formula_count = 0;
-    std::int64_t percentage_formatted_count = 0;
-    std::vector<ImportDiagnostic> diagnostics;
-    // The name a field kept apart is imported under where its own header would be read
-    // as a variable ("SiO2 (fraction)"); empty: its header.
-    QString kept_name;
-
-    const QString& source_name() const { return display_name; }
-    bool operator==(const NormalizedField&) const = default;
-};
 
 struct NormalizedSheetSchema {
     QString sheet_name;
