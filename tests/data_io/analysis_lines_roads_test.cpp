@@ -1,0 +1,74 @@
+// Which lines of a table are analyses, on every road: a field survey's table of one
+// variable without a column of names, a standard's recoveries under its runs with the
+// blank row and the session's label a microprobe's export writes between blocks, and
+// a water's ion given by two columns, one written as the variable is named. Each case
+// beside its sound neighbour.
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+// How many samples a road stored over all its datasets.
+qsizetype sample_count(const FileRoad& road)
+{
+    return static_cast<qsizetype>(samples_of(road).size());
+}
+
+}  // namespace
+
+// A field survey of one variable (sulphate) beside its pH, conductance and discharge,
+// its sites named by a column no header reads as the samples' and given twice (a dry
+// and a wet season): every road takes each row, as the review does. Beside it the same
+// survey with a second variable, and a table of one
+// variable with a column of names.
+TEST(AnalysisLines, AFieldSurveyOfOneVariableWithoutANameColumnKeepsEveryRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        std::string what;
+        Rows rows;
+        qsizetype samples;
+    };
+    const std::vector<Case> cases{
+        {"one variable, sites given twice",
+         {{"Site", "pH", "DO_mg_L", "SC_uS_cm", "sulfate_mg_L", "Q_L_s", "season"},
+          {"1C", "3.0", "3.5", "10440", "5100", "0.03", "dry"},
+          {"1C", "3.2", "3.6", "6370", "6480", "0.05", "wet"},
+          {"2C", "3.3", "0.8", "9470", "17000", "0.01", "dry"},
+          {"2C", "3.1", "2.5", "6800", "19300", "0.1", "wet"}},
+         4},
+        {"two variables, sites given twice",
+         {{"Site", "pH", "Cl_mg_L", "sulfate_mg_L", "season"},
+          {"1C", "3.0", "12", "5100", "dry"},
+          {"1C", "3.2", "14", "6480", "wet"},
+          {"2C", "3.3", "9", "17000", "dry"},
+          {"2C", "3.1", "11", "19300", "wet"}},
+         4},
+        {"one variable with a column of names",
+         {{"Sample", "pH", "sulfate_mg_L"}, {"W-1", "3.0", "5100"}, {"W-2", "3.2", "6480"}, {"W-3", "6.4", "322"}},
+         3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_every_road(dir, "survey_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_count(road), c.samples);
+            EXPECT_FALSE(says(road, QStringLiteral("Missing sample name column")));
+        });
+    }
+}
+
