@@ -72,3 +72,50 @@ TEST(AnalysisLines, AFieldSurveyOfOneVariableWithoutANameColumnKeepsEveryRow)
     }
 }
 
+// A water's cations given by an ion chromatograph's columns ("Ca_IC") and again by a
+// column written as the variable is named ("Ca") that fills the first's gaps: every
+// road reads the first where it gives a value and the second elsewhere, the review too,
+// which proposes the sheet and imports it rather than blocking on two fields of one
+// name. Beside it the same water with only the chromatograph's columns, and with only
+// the plain ones.
+TEST(AnalysisLines, AnIonGivenByItsMethodsColumnAndItsPlainNameIsReadOnEveryRoad)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        std::string what;
+        Rows rows;
+        std::vector<double> calcium;  // of each sample, in order
+    };
+    const std::vector<Case> cases{
+        {"both columns",
+         {{"ID", "Date", "Ca_IC", "Mg_IC", "Cl", "SO4", "Ca", "Mg"},
+          {"CR-1", "2019-06-01", "12.5", "3.1", "4.2", "8.8", "", ""},
+          {"CR-2", "2019-06-02", "14.0", "3.4", "4.9", "9.1", "", ""},
+          {"CR-3", "2019-06-03", "", "", "5.1", "9.9", "13.2", "3.3"},
+          {"CR-4", "2019-06-04", "11.8", "2.9", "3.8", "7.6", "", ""}},
+         {12.5, 14.0, 13.2, 11.8}},
+        {"the chromatograph's columns alone",
+         {{"ID", "Date", "Ca_IC", "Mg_IC", "Cl", "SO4"},
+          {"CR-1", "2019-06-01", "12.5", "3.1", "4.2", "8.8"},
+          {"CR-2", "2019-06-02", "14.0", "3.4", "4.9", "9.1"}},
+         {12.5, 14.0}},
+        {"the plain columns alone",
+         {{"ID", "Date", "Ca", "Mg", "Cl", "SO4"},
+          {"CR-1", "2019-06-01", "12.5", "3.1", "4.2", "8.8"},
+          {"CR-2", "2019-06-02", "14.0", "3.4", "4.9", "9.1"}},
+         {12.5, 14.0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_every_road(dir, "ions_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            EXPECT_TRUE(road.blocked.isEmpty()) << road.blocked.join(u'\n').toStdString();
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), c.calcium.size());
+            for (std::size_t k = 0; k < samples.size(); ++k)
+                EXPECT_EQ(stored(*samples[k], QStringLiteral("Ca")), c.calcium[k]) << k;
+        });
+    }
+}
+
