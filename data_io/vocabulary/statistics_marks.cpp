@@ -14,9 +14,10 @@ const std::vector<const char16_t*>& statistics_marks()
         u"annual", u"annualtotal", u"annualmean", u"annualflux", u"annualfluxes", u"yearly", u"yeartotal",
         // A standard's recoveries and precision under its runs: the runs' mean over its
         // preferred value, in per cent or as a fraction, and its preferred values.
-        u"recovery", u"recoveries", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
-        u"overallprecision", u"overallaccuracy", u"precision", u"accuracy", u"stddevaverage", u"sdaverage",
-        u"stdevaverage", u"preferredvalues", u"preferredvalue",
+        // "rec" is a recovery's short label, "overal" a spelling the sheets give.
+        u"recovery", u"recoveries", u"rec", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
+        u"overalrecovery", u"overallprecision", u"overalprecision", u"overallaccuracy", u"precision", u"accuracy",
+        u"stddevaverage", u"sdaverage", u"stdevaverage", u"preferredvalues", u"preferredvalue",
         // Spanish and Portuguese.
         u"promedio", u"media", u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest",
         u"desvio", u"desviopadrao", u"suma", u"soma"};

@@ -119,3 +119,69 @@ TEST(AnalysisLines, AnIonGivenByItsMethodsColumnAndItsPlainNameIsReadOnEveryRoad
     }
 }
 
+namespace {
+
+// A microprobe's export of a secondary standard pasted session by session: each
+// session's label, the export's "Oxide" line, its header, its runs, and the session's
+// recoveries under them (per cent of the preferred values; the total's cell an error
+// of the sheet), a blank row between sessions.
+Rows standard_sessions(const std::string& label, const std::vector<std::string>& recoveries_total)
+{
+    const std::vector<std::string> header{"DataSet/Point", "Na2O", "Al2O3", "SiO2", "MgO", "FeO", "CaO", "Total", "Comment"};
+    const std::vector<std::vector<std::string>> runs{
+        {"1 / 1 . ", "2.68", "13.51", "50.08", "6.69", "11.48", "10.98", "95.42", "VG2_1"},
+        {"2 / 1 . ", "2.78", "13.59", "50.15", "6.64", "11.57", "10.85", "95.58", "VG2_2"},
+        {"3 / 1 . ", "2.62", "13.37", "50.26", "6.58", "11.70", "10.75", "95.28", "VG2_3"},
+        {"4 / 1 . ", "2.65", "13.32", "49.59", "6.51", "11.85", "10.88", "94.80", "VG2_4"},
+        {"5 / 1 . ", "2.63", "13.17", "49.17", "6.62", "11.92", "10.86", "94.37", "VG2_5"},
+        {"6 / 1 . ", "2.67", "13.24", "49.56", "6.45", "11.54", "10.92", "94.38", "VG2_6"}};
+    std::vector<std::string> recovery{label, "101.7", "98.9", "99.8", "96.9", "98.6", "100.1"};
+    recovery.insert(recovery.end(), recoveries_total.begin(), recoveries_total.end());
+    Rows rows{{"MonMorning", "Oxide"}, header, runs[0], runs[1], runs[2]};
+    if (!label.empty()) rows.push_back(recovery);
+    rows.push_back({});
+    rows.push_back({"Mon Evening"});
+    rows.push_back({"", "Oxide"});
+    rows.push_back(header);
+    rows.push_back(runs[3]);
+    rows.push_back(runs[4]);
+    rows.push_back(runs[5]);
+    if (!label.empty()) {
+        recovery[1] = "100.1";
+        rows.push_back(recovery);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Each session's recoveries under its runs, the blank row the export leaves under them
+// and the next session's label: the recoveries are no samples on any road, whether
+// labelled "Recovery" or "rec". Beside them the same sessions without their recoveries
+// keep their six runs.
+TEST(AnalysisLines, AStandardsRecoveriesUnderEachSessionAreNoSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        std::string what;
+        Rows rows;
+    };
+    const std::vector<Case> cases{
+        {"Recovery", standard_sessions("Recovery", {"#DIV/0!"})},
+        {"rec", standard_sessions("rec", {})},
+        {"no recoveries", standard_sessions("", {})},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_every_road(dir, "sessions_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_count(road), 6) << sample_names_of(road).join(QStringLiteral(" | ")).toStdString();
+            for (const Sample* sample : samples_of(road)) {
+                if (const std::optional<double> sio2 = stored(*sample, QStringLiteral("SiO2"))) {
+                    EXPECT_LT(*sio2, 60.0) << sample->name.toStdString();
+                }
+            }
+        });
+    }
+}
