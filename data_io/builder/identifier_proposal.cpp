@@ -6,6 +6,8 @@
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/aliases.h"
 
 #include <QFile>
@@ -270,14 +272,18 @@ bool needs_identifier(const QStringList& columns, const ColumnMap& column_map)
     return column_map.chemistry.size() + static_cast<std::size_t>(element_columns(columns, column_map).size()) >= 2;
 }
 
-// A table of one variable without a column of names: it asks only where its cells show
-// its rows named by a column that repeats its names (a field survey's sites, each given
-// for a dry and a wet season), with no column naming every row apart. Its records are
-// then read with generated names, as the review reads them.
+// A table of one variable without a column of names, the variable's header writing its
+// unit ("sulfate_mg_L"): it asks only where its cells show its rows named by a column
+// that repeats its names (a field survey's sites, each given for a dry and a wet
+// season), with no column naming every row apart. Its records are then read with
+// generated names, as the review reads them. A lone variable's header without a unit
+// ("N" over a summary's counts, a fluoride beside a catalogue's coverage) asks nothing.
 bool gives_one_variable(const QStringList& columns, const ColumnMap& column_map)
 {
-    if (column_map.sample) return false;
-    return column_map.chemistry.size() + static_cast<std::size_t>(element_columns(columns, column_map).size()) == 1;
+    if (column_map.sample || column_map.chemistry.size() != 1 || !element_columns(columns, column_map).isEmpty())
+        return false;
+    const QString& header = column_map.chemistry.begin()->second;
+    return unit_of_header_text(header).has_value() || unit_of_unit_form(header).has_value();
 }
 
 }  // namespace
