@@ -1418,7 +1418,8 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         if (k.rows == 0) continue;
         const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
         QString label = first_text_of(k.first);
-        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits) && label.isEmpty()) {
+        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits || kind == NoAnalysis::recoveries)
+            && label.isEmpty()) {
             // A row of figures alone is told by its first: "Cl 76.8045".
             for (const int position : _chemistry_positions)
                 if (!cell_is_empty(k.first, position)) {

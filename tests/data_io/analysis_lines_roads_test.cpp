@@ -125,7 +125,7 @@ namespace {
 // session's label, the export's "Oxide" line, its header, its runs, and the session's
 // recoveries under them (per cent of the preferred values; the total's cell an error
 // of the sheet), a blank row between sessions.
-Rows standard_sessions(const std::string& label, const std::vector<std::string>& recoveries_total)
+Rows standard_sessions(bool recoveries, const std::string& label, const std::vector<std::string>& recoveries_total)
 {
     const std::vector<std::string> header{"DataSet/Point", "Na2O", "Al2O3", "SiO2", "MgO", "FeO", "CaO", "Total", "Comment"};
     const std::vector<std::vector<std::string>> runs{
@@ -138,7 +138,7 @@ Rows standard_sessions(const std::string& label, const std::vector<std::string>&
     std::vector<std::string> recovery{label, "101.7", "98.9", "99.8", "96.9", "98.6", "100.1"};
     recovery.insert(recovery.end(), recoveries_total.begin(), recoveries_total.end());
     Rows rows{{"MonMorning", "Oxide"}, header, runs[0], runs[1], runs[2]};
-    if (!label.empty()) rows.push_back(recovery);
+    if (recoveries) rows.push_back(recovery);
     rows.push_back({});
     rows.push_back({"Mon Evening"});
     rows.push_back({"", "Oxide"});
@@ -146,7 +146,7 @@ Rows standard_sessions(const std::string& label, const std::vector<std::string>&
     rows.push_back(runs[3]);
     rows.push_back(runs[4]);
     rows.push_back(runs[5]);
-    if (!label.empty()) {
+    if (recoveries) {
         recovery[1] = "100.1";
         rows.push_back(recovery);
     }
@@ -157,8 +157,9 @@ Rows standard_sessions(const std::string& label, const std::vector<std::string>&
 
 // Each session's recoveries under its runs, the blank row the export leaves under them
 // and the next session's label: the recoveries are no samples on any road, whether
-// labelled "Recovery" or "rec". Beside them the same sessions without their recoveries
-// keep their six runs.
+// labelled "Recovery" or "rec", or without a label (its major oxides each near 100, the
+// total's cell "#DIV/0!"). Beside them the same sessions without their recoveries keep
+// their six runs.
 TEST(AnalysisLines, AStandardsRecoveriesUnderEachSessionAreNoSamples)
 {
     QTemporaryDir dir;
@@ -168,9 +169,10 @@ TEST(AnalysisLines, AStandardsRecoveriesUnderEachSessionAreNoSamples)
         Rows rows;
     };
     const std::vector<Case> cases{
-        {"Recovery", standard_sessions("Recovery", {"#DIV/0!"})},
-        {"rec", standard_sessions("rec", {})},
-        {"no recoveries", standard_sessions("", {})},
+        {"Recovery", standard_sessions(true, "Recovery", {"#DIV/0!"})},
+        {"rec", standard_sessions(true, "rec", {})},
+        {"recoveries without a label", standard_sessions(true, "", {"#DIV/0!"})},
+        {"no recoveries", standard_sessions(false, "", {})},
     };
     int n = 0;
     for (const Case& c : cases) {
