@@ -737,15 +737,21 @@ void DatasetBuilder::find_rows_among_records()
                 if (c.isLetterOrNumber()) key.append(c);
             return sum_labels.value(key) >= 2;
         };
+        static const QSet<QString> recoveries = [] {
+            QSet<QString> out;
+            for (const char16_t* mark : recovery_marks()) out.insert(QString::fromUtf16(mark));
+            return out;
+        }();
         std::vector<std::size_t> kept;
         for (std::size_t i = 0; i < statistics.size(); ++i) {
             const std::size_t row = statistics[i];
             const bool in_run = (i > 0 && statistics[i - 1] + 1 == row) || (i + 1 < statistics.size() && statistics[i + 1] == row + 1);
-            // A blank row the reader passed over stands under it too (the rows' numbers
-            // skip it): a standard's recoveries under each session's runs.
+            // A standard's recoveries under each session's runs end the session's block
+            // over a blank row the reader passed over too (the rows' numbers skip it).
             const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1)
-                                    || row_number_of(static_cast<std::int64_t>(row) + 2)
-                                           > row_number_of(static_cast<std::int64_t>(row) + 1) + 1;
+                                    || (row_number_of(static_cast<std::int64_t>(row) + 2)
+                                            > row_number_of(static_cast<std::int64_t>(row) + 1) + 1
+                                        && recoveries.contains(normalize_column(statistics_label(row))));
             if (in_run || ends_block || summarises_rows_above(row) || repeated_sum(row)) kept.push_back(row);
         }
         statistics = std::move(kept);

@@ -47,4 +47,12 @@ const std::vector<const char16_t*>& sum_marks()
     return marks;
 }
 
+const std::vector<const char16_t*>& recovery_marks()
+{
+    static const std::vector<const char16_t*> marks{u"recovery",        u"recoveries",     u"rec",
+                                                    u"avpref",          u"averagepreferred", u"meanpreferred",
+                                                    u"overallrecovery", u"overalrecovery"};
+    return marks;
+}
+
 }  // namespace varonite
