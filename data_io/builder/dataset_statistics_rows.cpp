@@ -622,8 +622,8 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             if (compared < 3 || compared_above < 3 || above < 50.0 || sum > 0.1 * above) continue;
             spreads.emplace_back(row, NoAnalysis::deviations);
         }
-        // A row of figures alone under a session's runs, its major oxides each between 50
-        // and 200: the runs' recoveries in per cent of the standard's preferred values
+        // A row of figures alone under a session's runs, its major oxides between 50 and
+        // 200: the runs' recoveries in per cent of the standard's preferred values
         // (104.5 of Na2O, 98.8 of SiO2), which add up to far over 100 as no analysis does.
         // Only the sheet's error values may stand beside them (a total's "#DIV/0!"); a
         // blank row may stand between them and the runs.
@@ -638,15 +638,19 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             }
             return false;
         };
+        // Three of them at least, and three in four: a minor oxide near its limit
+        // recovers as wide as 261 % (MnO of a labradorite).
         const auto majors_near_a_hundred = [&](std::size_t r) {
             int near = 0;
+            int given = 0;
             for (const int position : major_positions) {
                 const double value = cell_number(r, position);
                 if (!std::isfinite(value)) continue;
-                if (value < 50.0 || value > 200.0) return false;
-                ++near;
+                if (value < 0.0) return false;
+                ++given;
+                if (value >= 50.0 && value <= 200.0) ++near;
             }
-            return near >= 3;
+            return near >= 3 && near * 4 >= given * 3;
         };
         for (std::size_t row = _data_from + 1; majors >= 3 && row < _tables_from; ++row) {
             if (row_is_blank(row) || holds_no_analysis(row)) continue;

@@ -135,7 +135,8 @@ Rows standard_sessions(bool recoveries, const std::string& label, const std::vec
         {"4 / 1 . ", "2.65", "13.32", "49.59", "6.51", "11.85", "10.88", "94.80", "VG2_4"},
         {"5 / 1 . ", "2.63", "13.17", "49.17", "6.62", "11.92", "10.86", "94.37", "VG2_5"},
         {"6 / 1 . ", "2.67", "13.24", "49.56", "6.45", "11.54", "10.92", "94.38", "VG2_6"}};
-    std::vector<std::string> recovery{label, "101.7", "98.9", "99.8", "96.9", "98.6", "100.1"};
+    // A minor oxide near its limit recovers far from 100 (MgO's 261).
+    std::vector<std::string> recovery{label, "101.7", "98.9", "99.8", "261.3", "98.6", "100.1"};
     recovery.insert(recovery.end(), recoveries_total.begin(), recoveries_total.end());
     Rows rows{{"MonMorning", "Oxide"}, header, runs[0], runs[1], runs[2]};
     if (recoveries) rows.push_back(recovery);
