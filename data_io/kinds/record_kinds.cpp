@@ -91,8 +91,8 @@ const std::vector<RecordKindRow>& record_kinds()
          u"%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were not read as "
          u"samples."},
         {RecordRule::recoveries, RecordKind::statistic,
-         "without a label or a name, under a rock's analysis, major oxides each between 50 and 200 (the runs' "
-         "recoveries in per cent of the preferred values, adding up to far over 100)",
+         "without a label or a name, under a rock's analysis, major oxides between 50 and 200, three in four (the "
+         "runs' recoveries in per cent of the preferred values, adding up to far over 100)",
          "an analysis",
          u"Row %1 names no sample and gives the recoveries of the runs above it, its figures near 100 (%2): it was "
          u"not read as a sample.",
