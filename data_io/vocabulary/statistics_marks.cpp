@@ -17,7 +17,8 @@ const std::vector<const char16_t*>& statistics_marks()
         // "rec" is a recovery's short label, "overal" a spelling the sheets give.
         u"recovery", u"recoveries", u"rec", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
         u"overalrecovery", u"overallprecision", u"overalprecision", u"overallaccuracy", u"precision", u"accuracy",
-        u"stddevaverage", u"sdaverage", u"stdevaverage", u"preferredvalues", u"preferredvalue",
+        u"stddevaverage", u"sdaverage", u"stdevaverage", u"overallstddev", u"overallstdev", u"preferredvalues",
+        u"preferredvalue",
         // Spanish and Portuguese.
         u"promedio", u"media", u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest",
         u"desvio", u"desviopadrao", u"suma", u"soma"};

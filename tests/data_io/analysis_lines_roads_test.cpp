@@ -150,6 +150,10 @@ Rows standard_sessions(bool recoveries, const std::string& label, const std::vec
     if (recoveries) {
         recovery[1] = "100.1";
         rows.push_back(recovery);
+        // The standard's summary under the last session.
+        rows.push_back({});
+        rows.push_back({"Overall std dev", "0.06", "0.16", "0.41", "0.07", "0.19", "0.08"});
+        rows.push_back({"Mean", "2.67", "13.37", "49.80", "6.58", "11.68", "10.87"});
     }
     return rows;
 }
