@@ -674,6 +674,29 @@ void DatasetBuilder::find_rows_among_records()
                     && (std::find(openers.begin(), openers.end(), row) != openers.end() || reads_as_group_title(row)))
                     rows.emplace_back(row, reads_as_session_label(first_text_of(row)) ? NoAnalysis::session_label
                                                                                       : NoAnalysis::group_title);
+        // The lines without a figure right over the header given again, up to a blank
+        // row, are the next block's title (a session's label, an export's "Oxide" line).
+        if (!headers.empty()) {
+            std::vector<std::size_t> bare;
+            for (const Stretch& stretch : surveyed)
+                for (const std::size_t row : stretch.without_number)
+                    if (row < _tables_from) bare.push_back(row);
+            const auto told = [&](std::size_t row) {
+                return std::any_of(rows.begin(), rows.end(), [&](const auto& entry) { return entry.first == row; });
+            };
+            for (const std::size_t header : headers)
+                for (std::size_t row = header; row > _data_from; --row) {
+                    const std::size_t above = row - 1;
+                    if (!std::binary_search(bare.begin(), bare.end(), above)
+                        || std::binary_search(headers.begin(), headers.end(), above) || row_is_blank(above)
+                        || row_number_of(static_cast<std::int64_t>(row) + 1)
+                               > row_number_of(static_cast<std::int64_t>(row)) + 1)
+                        break;
+                    if (!told(above))
+                        rows.emplace_back(above, reads_as_session_label(first_text_of(above)) ? NoAnalysis::session_label
+                                                                                              : NoAnalysis::group_title);
+                }
+        }
         std::sort(rows.begin(), rows.end());
         std::vector<std::pair<std::size_t, NoAnalysis>> merged;
         std::merge(_no_analysis.begin(), _no_analysis.end(), rows.begin(), rows.end(), std::back_inserter(merged),
@@ -717,11 +740,21 @@ void DatasetBuilder::find_rows_among_records()
                 if (c.isLetterOrNumber()) key.append(c);
             return sum_labels.value(key) >= 2;
         };
+        static const QSet<QString> recoveries = [] {
+            QSet<QString> out;
+            for (const char16_t* mark : recovery_marks()) out.insert(QString::fromUtf16(mark));
+            return out;
+        }();
         std::vector<std::size_t> kept;
         for (std::size_t i = 0; i < statistics.size(); ++i) {
             const std::size_t row = statistics[i];
             const bool in_run = (i > 0 && statistics[i - 1] + 1 == row) || (i + 1 < statistics.size() && statistics[i + 1] == row + 1);
-            const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1);
+            // A standard's recoveries under each session's runs end the session's block
+            // over a blank row the reader passed over too (the rows' numbers skip it).
+            const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1)
+                                    || (row_number_of(static_cast<std::int64_t>(row) + 2)
+                                            > row_number_of(static_cast<std::int64_t>(row) + 1) + 1
+                                        && recoveries.contains(normalize_column(statistics_label(row))));
             if (in_run || ends_block || summarises_rows_above(row) || repeated_sum(row)) kept.push_back(row);
         }
         statistics = std::move(kept);
@@ -1394,7 +1427,8 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         if (k.rows == 0) continue;
         const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
         QString label = first_text_of(k.first);
-        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits) && label.isEmpty()) {
+        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits || kind == NoAnalysis::recoveries)
+            && label.isEmpty()) {
             // A row of figures alone is told by its first: "Cl 76.8045".
             for (const int position : _chemistry_positions)
                 if (!cell_is_empty(k.first, position)) {

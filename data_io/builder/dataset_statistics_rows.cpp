@@ -622,6 +622,50 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             if (compared < 3 || compared_above < 3 || above < 50.0 || sum > 0.1 * above) continue;
             spreads.emplace_back(row, NoAnalysis::deviations);
         }
+        // A row of figures alone under a session's runs, its major oxides between 50 and
+        // 200: the runs' recoveries in per cent of the standard's preferred values
+        // (104.5 of Na2O, 98.8 of SiO2), which add up to far over 100 as no analysis does.
+        // Only the sheet's error values may stand beside them (a total's "#DIV/0!"); a
+        // blank row may stand between them and the runs.
+        std::vector<int> major_positions;
+        for (const ChemistryColumn& column : _chemistry_columns)
+            if (column.index >= 0 && is_major_oxide(column.canonical)) major_positions.push_back(column.index);
+        const auto holds_text_but_errors = [&](std::size_t r) {
+            for (const int position : _imported_positions) {
+                if (cell_is_empty(r, position)) continue;
+                const QString text = trim_text(_table.cell(r, position, _table.keys()[position]));
+                if (std::isnan(parse_number(text)) && !text.startsWith(u'#')) return true;
+            }
+            return false;
+        };
+        // Three of them at least, and three in four: a minor oxide near its limit
+        // recovers as wide as 261 % (MnO of a labradorite).
+        const auto majors_near_a_hundred = [&](std::size_t r) {
+            int near = 0;
+            int given = 0;
+            for (const int position : major_positions) {
+                const double value = cell_number(r, position);
+                if (!std::isfinite(value)) continue;
+                if (value < 0.0) return false;
+                ++given;
+                if (value >= 50.0 && value <= 200.0) ++near;
+            }
+            return near >= 3 && near * 4 >= given * 3;
+        };
+        for (std::size_t row = _data_from + 1; majors >= 3 && row < _tables_from; ++row) {
+            if (row_is_blank(row) || holds_no_analysis(row)) continue;
+            if (names && !cell_is_empty(row, _identifier_index)) continue;
+            if (!majors_near_a_hundred(row) || holds_text_but_errors(row)) continue;
+            std::size_t above = row - 1;
+            while (above > _data_from && row_is_blank(above)) --above;
+            if (row_is_blank(above) || holds_no_analysis(above) || majors_near_a_hundred(above)) continue;
+            int compared_above = 0;
+            if (figures_sum(above, &compared_above) < 50.0 || compared_above < 3) continue;
+            if (std::any_of(spreads.begin(), spreads.end(), [&](const auto& entry) { return entry.first == row; }))
+                continue;
+            spreads.emplace_back(row, NoAnalysis::recoveries);
+        }
+        std::sort(spreads.begin(), spreads.end());
         if (!spreads.empty()) {
             std::vector<std::pair<std::size_t, NoAnalysis>> all;
             std::merge(found.begin(), found.end(), spreads.begin(), spreads.end(), std::back_inserter(all));

@@ -6,6 +6,8 @@
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/aliases.h"
 
 #include <QFile>
@@ -154,6 +156,8 @@ struct IdentifierCandidates {
     // No column names every sample apart with a text: generated names are the better
     // proposal.
     bool generated_names_first = true;
+    // A column of texts that repeat is offered (a site's name given once a season).
+    bool repeated_texts = false;
 };
 
 // Columns that could name the samples, best first: those whose values are distinct
@@ -221,6 +225,7 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
     for (const Candidate& c : candidates) {
         out.columns.append(c.name);
         if (c.group == 0) out.generated_names_first = false;
+        if (c.group == 1) out.repeated_texts = true;
     }
     return out;
 }
@@ -267,6 +272,20 @@ bool needs_identifier(const QStringList& columns, const ColumnMap& column_map)
     return column_map.chemistry.size() + static_cast<std::size_t>(element_columns(columns, column_map).size()) >= 2;
 }
 
+// A table of one variable without a column of names, the variable's header writing its
+// unit ("sulfate_mg_L"): it asks only where its cells show its rows named by a column
+// that repeats its names (a field survey's sites, each given for a dry and a wet
+// season), with no column naming every row apart. Its records are then read with
+// generated names, as the review reads them. A lone variable's header without a unit
+// ("N" over a summary's counts, a fluoride beside a catalogue's coverage) asks nothing.
+bool gives_one_variable(const QStringList& columns, const ColumnMap& column_map)
+{
+    if (column_map.sample || column_map.chemistry.size() != 1 || !element_columns(columns, column_map).isEmpty())
+        return false;
+    const QString& header = column_map.chemistry.begin()->second;
+    return unit_of_header_text(header).has_value() || unit_of_unit_form(header).has_value();
+}
+
 }  // namespace
 
 std::optional<QString> detail::unheaded_name_column(const CellTable& table, const ColumnMap& column_map)
@@ -298,7 +317,8 @@ QString detail::unheaded_names_warning(const QString& column)
 bool detail::may_need_identifier(const QStringList& keys)
 {
     const QStringList columns = trimmed_columns(keys);
-    return needs_identifier(columns, detect_columns(columns));
+    const ColumnMap column_map = detect_columns(columns);
+    return needs_identifier(columns, column_map) || gives_one_variable(columns, column_map);
 }
 
 std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const CellTable& table, const QString& sheet_name)
@@ -306,7 +326,8 @@ std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const Cel
     if (table.size() == 0) return std::nullopt;
     const QStringList columns = trimmed_columns(table.keys());
     const ColumnMap column_map = detect_columns(columns);
-    if (!needs_identifier(columns, column_map)) return std::nullopt;
+    const bool one_variable = !needs_identifier(columns, column_map);
+    if (one_variable && !gives_one_variable(columns, column_map)) return std::nullopt;
     // A column without a header whose texts all differ names the samples (the row names
     // a table written by R keeps there): nothing is left to ask.
     if (unheaded_name_column(table, column_map)) return std::nullopt;
@@ -316,6 +337,7 @@ std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const Cel
     for (const auto& [name, header] : column_map.chemistry) request.chemistry_columns.append(header);
     request.chemistry_columns += element_columns(columns, column_map);
     IdentifierCandidates candidates = identifier_candidates_of(table, column_map);
+    if (one_variable && !(candidates.generated_names_first && candidates.repeated_texts)) return std::nullopt;
     request.candidate_columns = std::move(candidates.columns);
     request.generated_names_first = candidates.generated_names_first;
     for (const QString& candidate : request.candidate_columns) {

@@ -90,6 +90,14 @@ const std::vector<RecordKindRow>& record_kinds()
          u"Row %1 names no sample and gives a group's mean or total (%2) and was not read as a sample.",
          u"%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were not read as "
          u"samples."},
+        {RecordRule::recoveries, RecordKind::statistic,
+         "without a label or a name, under a rock's analysis, major oxides between 50 and 200, three in four (the "
+         "runs' recoveries in per cent of the preferred values, adding up to far over 100)",
+         "an analysis",
+         u"Row %1 names no sample and gives the recoveries of the runs above it, its figures near 100 (%2): it was "
+         u"not read as a sample.",
+         u"%1 rows name no sample and give the recoveries of the runs above them, their figures near 100, the first "
+         u"row %2 (%3): they were not read as samples."},
         {RecordRule::session_label, RecordKind::caption,
          "only a session's label or its date (\"Mon night mid\", \"2020-02-01\") above its runs", "an analysis",
          u"Row %1 holds only the label of a session or its date (%2) above the analyses under it and was not read as "

@@ -41,6 +41,7 @@ enum class RecordRule : std::uint8_t {
     deviations,
     sums,
     group_statistics,
+    recoveries,
     session_label,
     group_title,
     replicate_means,

@@ -85,9 +85,15 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
         if (!_alternative_chemistry_fields(fields)) continue;
         std::vector<std::pair<qsizetype, QString>> ranks;
         for (const NormalizedField* field : fields) ranks.push_back(alias_rank(*field, canonical));
+        // Of headers that stand alike among the aliases ("Ca_IC", its method after it, and
+        // "Ca"), the one written as the variable is named gives it: the other keeps its
+        // own header, which names it apart.
         std::size_t first = 0;
         for (std::size_t k = 1; k < ranks.size(); ++k)
-            if (ranks[k].first < ranks[first].first) first = k;
+            if (ranks[k].first < ranks[first].first
+                || (ranks[k].first == ranks[first].first && ranks[k].second == canonical
+                    && ranks[first].second != canonical))
+                first = k;
         for (std::size_t k = 0; k < indices.size(); ++k)
             if (k != first) recipe.fields[indices[k]].target_name = ranks[k].second;
         // A field written again goes with the one written alike, to be numbered apart.

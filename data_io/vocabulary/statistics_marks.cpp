@@ -14,9 +14,11 @@ const std::vector<const char16_t*>& statistics_marks()
         u"annual", u"annualtotal", u"annualmean", u"annualflux", u"annualfluxes", u"yearly", u"yeartotal",
         // A standard's recoveries and precision under its runs: the runs' mean over its
         // preferred value, in per cent or as a fraction, and its preferred values.
-        u"recovery", u"recoveries", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
-        u"overallprecision", u"overallaccuracy", u"precision", u"accuracy", u"stddevaverage", u"sdaverage",
-        u"stdevaverage", u"preferredvalues", u"preferredvalue",
+        // "rec" is a recovery's short label, "overal" a spelling the sheets give.
+        u"recovery", u"recoveries", u"rec", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
+        u"overalrecovery", u"overallprecision", u"overalprecision", u"overallaccuracy", u"precision", u"accuracy",
+        u"stddevaverage", u"sdaverage", u"stdevaverage", u"overallstddev", u"overallstdev", u"preferredvalues",
+        u"preferredvalue",
         // Spanish and Portuguese.
         u"promedio", u"media", u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest",
         u"desvio", u"desviopadrao", u"suma", u"soma"};
@@ -43,6 +45,14 @@ const std::vector<const char16_t*>& sum_marks()
 {
     static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma", u"annual",
                                                     u"annualtotal", u"annualflux", u"annualfluxes", u"yeartotal"};
+    return marks;
+}
+
+const std::vector<const char16_t*>& recovery_marks()
+{
+    static const std::vector<const char16_t*> marks{u"recovery",        u"recoveries",     u"rec",
+                                                    u"avpref",          u"averagepreferred", u"meanpreferred",
+                                                    u"overallrecovery", u"overalrecovery"};
     return marks;
 }
 

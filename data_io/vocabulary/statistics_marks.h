@@ -18,5 +18,8 @@ const std::vector<const char16_t*>& deviation_marks();
 // figures are (a mean within the analyses' range, a sum above most of them).
 const std::vector<const char16_t*>& mean_marks();
 const std::vector<const char16_t*>& sum_marks();
+// The marks of a standard's recoveries under its runs ("Recovery", "rec", "av/Pref"): a
+// row so labelled ends its session's block over a blank row the reader passed over too.
+const std::vector<const char16_t*>& recovery_marks();
 
 }  // namespace varonite
