@@ -7,12 +7,34 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
 namespace varonite {
 
 using detail::make_diagnostic;
+
+namespace {
+
+// The texts of sheet row `row` over the fields, by field position (trimmed where
+// `trim`); none where a cell there holds a number.
+std::optional<std::vector<std::pair<std::int64_t, QString>>> texts_over_fields(const SheetGrid& sheet,
+                                                                                const LayoutCandidate& candidate,
+                                                                                const std::vector<NormalizedField>& fields,
+                                                                                std::int64_t row, bool trim)
+{
+    std::vector<std::pair<std::int64_t, QString>> texts;
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return std::nullopt;
+        texts.emplace_back(field.field_position, trim ? trim_text(std::get<QString>(value)) : std::get<QString>(value));
+    }
+    return texts;
+}
+
+}  // namespace
 
 // A group row right above a table's header ("Anions | Cations | Molar concentration
 // (mol/l)" over the ions, on a sheet of tables stacked one under another) names the unit
@@ -27,13 +49,9 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
     const std::int64_t row = candidate.header_start - 1;
     // The group row's texts by column: fewer than the header's fields, no number.
-    std::vector<std::pair<std::int64_t, QString>> groups;
-    for (const NormalizedField& field : fields) {
-        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
-        if (_is_blank(value)) continue;
-        if (!std::holds_alternative<QString>(value)) return;
-        groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
-    }
+    const auto row_texts = texts_over_fields(sheet, candidate, fields, row, true);
+    if (!row_texts) return;
+    const std::vector<std::pair<std::int64_t, QString>>& groups = *row_texts;
     if (groups.empty() || groups.size() * 2 > fields.size()) return;
     std::vector<QString> headers;
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -79,13 +97,9 @@ void keep_the_blocks_of_groups_of_no_value_apart(const SheetGrid& sheet, const L
     if (candidate.orientation != u"samples_by_rows" || fields.size() < 4) return;
     const std::int64_t row = candidate.header_depth >= 2 ? candidate.header_start : candidate.header_start - 1;
     if (row < 1) return;
-    std::vector<std::pair<std::int64_t, QString>> groups;
-    for (const NormalizedField& field : fields) {
-        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
-        if (_is_blank(value)) continue;
-        if (!std::holds_alternative<QString>(value)) return;
-        groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
-    }
+    const auto row_texts = texts_over_fields(sheet, candidate, fields, row, true);
+    if (!row_texts) return;
+    const std::vector<std::pair<std::int64_t, QString>>& groups = *row_texts;
     if (groups.size() < 2 || groups.size() * 2 > fields.size()) return;
     // A field named by its group's cell alone (the first line's "N" over a blank) is none.
     std::vector<std::pair<std::int64_t, QString>> names;
@@ -130,13 +144,9 @@ void take_the_normalisation_of_a_title_above(const SheetGrid& sheet, const Layou
 {
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.empty()) return;
     const std::int64_t row = candidate.header_start - 1;
-    std::vector<std::pair<std::int64_t, QString>> cells;
-    for (const NormalizedField& field : fields) {
-        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
-        if (_is_blank(value)) continue;
-        if (!std::holds_alternative<QString>(value)) return;
-        cells.emplace_back(field.field_position, std::get<QString>(value));
-    }
+    const auto row_texts = texts_over_fields(sheet, candidate, fields, row, false);
+    if (!row_texts) return;
+    const std::vector<std::pair<std::int64_t, QString>>& cells = *row_texts;
     if (!detail::normalised_by_the_title_above(cells)) return;
     QStringList kept;
     for (NormalizedField& field : fields) {

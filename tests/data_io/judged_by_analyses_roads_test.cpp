@@ -38,13 +38,6 @@ double element_ppm(double percent, double weight, int cations, int oxygens)
     return 1e4 * percent * cations * weight / (cations * weight + oxygens * kO);
 }
 
-const Sample* named(const FileRoad& road, const std::string& name)
-{
-    for (const Sample* sample : samples_of(road))
-        if (sample->name == QString::fromStdString(name)) return sample;
-    return nullptr;
-}
-
 // What one sample stores under one key; none: nothing stored under it.
 struct Expect {
     std::string sample;
@@ -82,7 +75,7 @@ void check(const std::vector<Case>& cases)
                     if (road.name == "csv rows"
                         && std::find(c.stacked.begin(), c.stacked.end(), e.sample) != c.stacked.end())
                         continue;
-                    const Sample* sample = named(road, e.sample);
+                    const Sample* sample = sample_named(road, QString::fromStdString(e.sample));
                     ASSERT_NE(sample, nullptr) << e.sample;
                     const std::optional<double> stored = sample->value(QString::fromStdString(e.key));
                     if (!e.value) {

@@ -249,6 +249,13 @@ QStringList sample_names_of(const FileRoad& road)
     return names;
 }
 
+const Sample* sample_named(const FileRoad& road, const QString& name)
+{
+    for (const Sample* sample : samples_of(road))
+        if (sample->name == name) return sample;
+    return nullptr;
+}
+
 const Sample* sample_named(const Dataset& dataset, const QString& name)
 {
     for (const SamplePtr& sample : dataset.samples)

@@ -80,6 +80,8 @@ std::string traced(const FileRoad& road);
 std::vector<const Sample*> samples_of(const FileRoad& road);
 // The names of a road's samples, in order.
 QStringList sample_names_of(const FileRoad& road);
+// The first sample of a road named `name`, or none.
+const Sample* sample_named(const FileRoad& road, const QString& name);
 
 // The sample of `dataset` named `name`, or none.
 const Sample* sample_named(const Dataset& dataset, const QString& name);

@@ -32,13 +32,6 @@ std::string fixed(double value, int decimals)
     return std::string(text, end);
 }
 
-const Sample* named(const FileRoad& road, const std::string& name)
-{
-    for (const Sample* sample : samples_of(road))
-        if (sample->name == QString::fromStdString(name)) return sample;
-    return nullptr;
-}
-
 // What one sample stores under one key (a variable, or a column kept under its name);
 // none: nothing stored under it.
 struct Expect {
@@ -68,7 +61,7 @@ void check(const std::vector<Case>& cases)
                 SCOPED_TRACE(traced(road));
                 EXPECT_TRUE(road.blocked.isEmpty());
                 for (const Expect& e : c.expected) {
-                    const Sample* sample = named(road, e.sample);
+                    const Sample* sample = sample_named(road, QString::fromStdString(e.sample));
                     ASSERT_NE(sample, nullptr) << e.sample;
                     const std::optional<double> stored = kept(*sample, QString::fromStdString(e.key));
                     if (!e.value) {
