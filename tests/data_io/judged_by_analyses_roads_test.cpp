@@ -38,63 +38,11 @@ double element_ppm(double percent, double weight, int cations, int oxygens)
     return 1e4 * percent * cations * weight / (cations * weight + oxygens * kO);
 }
 
-// What one sample stores under one key; none: nothing stored under it.
-struct Expect {
-    std::string sample;
-    std::string key;
-    std::optional<double> value;
-    double tolerance = 1e-9;  // relative
-};
+using Expect = StoredValue;
+using Case = RoadCase;
 
-struct Case {
-    std::string name;
-    Rows rows;
-    std::vector<Expect> expected;
-    std::string said;  // words every road gives; none: not asked
-    std::string not_said;  // words no road gives
-    // Samples of a table stacked under the first, which the CSV rows built apart (one
-    // table, as a caller hands them on) do not hold.
-    std::vector<std::string> stacked = {};
-};
-
-// Every road of the table written as a CSV file and as a workbook stores what `expected`
-// says, and says `said`.
-void check(const std::vector<Case>& cases)
-{
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const Files files = write_table(dir, QStringLiteral("judged_%1").arg(++n), c.rows);
-        for (const QString& path : {files.csv, files.workbook}) {
-            for (const FileRoad& road : every_road_of_file(path)) {
-                SCOPED_TRACE(traced(road));
-                EXPECT_TRUE(road.blocked.isEmpty());
-                for (const Expect& e : c.expected) {
-                    if (road.name == "csv rows"
-                        && std::find(c.stacked.begin(), c.stacked.end(), e.sample) != c.stacked.end())
-                        continue;
-                    const Sample* sample = sample_named(road, QString::fromStdString(e.sample));
-                    ASSERT_NE(sample, nullptr) << e.sample;
-                    const std::optional<double> stored = sample->value(QString::fromStdString(e.key));
-                    if (!e.value) {
-                        EXPECT_FALSE(stored.has_value()) << e.key << " " << stored.value_or(0.0);
-                        continue;
-                    }
-                    ASSERT_TRUE(stored.has_value()) << e.key;
-                    EXPECT_NEAR(*stored, *e.value, e.tolerance * std::max(1.0, std::abs(*e.value))) << e.key;
-                }
-                if (!c.said.empty()) {
-                    EXPECT_TRUE(says(road, QString::fromStdString(c.said))) << c.said;
-                }
-                if (!c.not_said.empty()) {
-                    EXPECT_FALSE(says(road, QString::fromStdString(c.not_said))) << c.not_said;
-                }
-            }
-        }
-    }
-}
+// Every road stores each value as the variable.
+void check(const std::vector<Case>& cases) { check_every_road(cases, QStringLiteral("judged"), variable_value); }
 
 // An omphacite's oxides in wt.% and, after them, its formula's cations per six oxygens.
 const std::vector<std::string> kOxides{"SiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"};

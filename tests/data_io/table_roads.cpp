@@ -347,4 +347,44 @@ std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::stri
     return out;
 }
 
+
+std::optional<double> variable_value(const Sample& sample, const QString& key) { return sample.value(key); }
+
+void check_every_road(const std::vector<RoadCase>& cases, const QString& stem,
+                      std::optional<double> (*read)(const Sample&, const QString&))
+{
+    int n = 0;
+    for (const RoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const Files files = write_table(dir, QStringLiteral("%1_%2").arg(stem).arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(road.blocked.isEmpty());
+                for (const StoredValue& e : c.expected) {
+                    if (road.name == "csv rows" && std::find(c.stacked.begin(), c.stacked.end(), e.sample) != c.stacked.end())
+                        continue;
+                    const Sample* sample = sample_named(road, QString::fromStdString(e.sample));
+                    ASSERT_NE(sample, nullptr) << e.sample;
+                    const std::optional<double> stored = read(*sample, QString::fromStdString(e.key));
+                    if (!e.value) {
+                        EXPECT_FALSE(stored.has_value()) << e.key << " " << stored.value_or(0.0);
+                        continue;
+                    }
+                    ASSERT_TRUE(stored.has_value()) << e.key;
+                    EXPECT_NEAR(*stored, *e.value, e.tolerance * std::max(1.0, std::abs(*e.value))) << e.key;
+                }
+                if (!c.said.empty()) {
+                    EXPECT_TRUE(says(road, QString::fromStdString(c.said))) << c.said;
+                }
+                if (!c.not_said.empty()) {
+                    EXPECT_FALSE(says(road, QString::fromStdString(c.not_said))) << c.not_said;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace varonite::testing::table_roads

@@ -111,4 +111,31 @@ struct FirstSample {
 // `stem` (its letters and digits, the rest as "_").
 std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows);
 
+// What one sample stores under one key; none: nothing stored under it.
+struct StoredValue {
+    std::string sample;
+    std::string key;
+    std::optional<double> value;
+    double tolerance = 1e-9;  // relative
+};
+// A table and what every road stores and says of it.
+struct RoadCase {
+    std::string name;
+    Rows rows;
+    std::vector<StoredValue> expected;
+    std::string said;      // words every road gives; none: not asked
+    std::string not_said;  // words no road gives
+    // Samples of a table stacked under the first, which the CSV rows built apart (one
+    // table, as a caller hands them on) do not hold.
+    std::vector<std::string> stacked = {};
+};
+// Every road of each case's table, written as a CSV file and as a workbook under
+// `stem` and its number, blocks nothing, stores what `expected` says (read by `read`: a
+// variable's value, or `kept` a column kept under its name too) and says `said`, never
+// `not_said`.
+void check_every_road(const std::vector<RoadCase>& cases, const QString& stem,
+                      std::optional<double> (*read)(const Sample&, const QString&));
+// A sample's value of a variable, as Sample::value gives it.
+std::optional<double> variable_value(const Sample& sample, const QString& key);
+
 }  // namespace varonite::testing::table_roads

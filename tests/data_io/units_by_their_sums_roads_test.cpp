@@ -32,54 +32,16 @@ std::string fixed(double value, int decimals)
     return std::string(text, end);
 }
 
-// What one sample stores under one key (a variable, or a column kept under its name);
-// none: nothing stored under it.
-struct Expect {
-    std::string sample;
-    std::string key;
-    std::optional<double> value;
-};
+using Expect = StoredValue;
+using Case = RoadCase;
 
-struct Case {
-    std::string name;
-    Rows rows;
-    std::vector<Expect> expected;
-    std::string said;      // words every road gives; none: not asked
-    std::string not_said;  // words no road gives
-};
-
-void check(const std::vector<Case>& cases)
+// Every road stores each value as the variable or under the column's own name, to a
+// millionth (the expected figures are written with six decimals).
+void check(std::vector<Case> cases)
 {
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const Files files = write_table(dir, QStringLiteral("sums_%1").arg(++n), c.rows);
-        for (const QString& path : {files.csv, files.workbook}) {
-            for (const FileRoad& road : every_road_of_file(path)) {
-                SCOPED_TRACE(traced(road));
-                EXPECT_TRUE(road.blocked.isEmpty());
-                for (const Expect& e : c.expected) {
-                    const Sample* sample = sample_named(road, QString::fromStdString(e.sample));
-                    ASSERT_NE(sample, nullptr) << e.sample;
-                    const std::optional<double> stored = kept(*sample, QString::fromStdString(e.key));
-                    if (!e.value) {
-                        EXPECT_FALSE(stored.has_value()) << e.key << " " << stored.value_or(0.0);
-                        continue;
-                    }
-                    ASSERT_TRUE(stored.has_value()) << e.key;
-                    EXPECT_NEAR(*stored, *e.value, 1e-6 * std::max(1.0, std::abs(*e.value))) << e.key;
-                }
-                if (!c.said.empty()) {
-                    EXPECT_TRUE(says(road, QString::fromStdString(c.said))) << c.said;
-                }
-                if (!c.not_said.empty()) {
-                    EXPECT_FALSE(says(road, QString::fromStdString(c.not_said))) << c.not_said;
-                }
-            }
-        }
-    }
+    for (Case& c : cases)
+        for (Expect& e : c.expected) e.tolerance = 1e-6;
+    check_every_road(cases, QStringLiteral("sums"), kept);
 }
 
 // A basaltic glass's oxides in wt.%, three spots, each with more columns (`extras`: a
