@@ -163,11 +163,7 @@ bool heads_uncertainties(const QString& header)
 QString first_headers_listed(const QStringList& headers)
 {
     constexpr qsizetype kNamed = 3;
-    QStringList quoted;
-    for (const QString& header : headers.mid(0, kNamed)) quoted.append(quoted_text(header));
-    QString text = quoted.join(QStringLiteral(", "));
-    if (headers.size() > kNamed) text += QStringLiteral(", \u2026");
-    return text;
+    return quoted_first(headers, kNamed);
 }
 
 QString oxide_fractions_words(const QStringList& headers, const QStringList& kept_as)
@@ -259,6 +255,25 @@ TextsOfAColumn texts_of_a_column(std::size_t first_row, std::size_t rows,
     return out;
 }
 
+namespace {
+
+// An element's wt.% times this is its oxide's, by oxides_of_symbols; none for a symbol
+// that heads no rock's major oxide.
+std::optional<double> oxide_factor_of(const QString& symbol)
+{
+    const auto& table = oxides_of_symbols();
+    const auto oxide =
+        std::find_if(table.begin(), table.end(), [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
+    if (oxide == table.end()) return std::nullopt;
+    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
+                                     [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
+    if (weight == element_weights().end()) return std::nullopt;
+    const double cations = oxide->cations * weight->weight;
+    return (cations + oxide->oxygens * kOxygenWeight) / cations;
+}
+
+}  // namespace
+
 std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideColumn>& columns,
                                                        std::size_t first_row, std::size_t rows,
                                                        const ReadNumber& number, const QStringList& others)
@@ -287,11 +302,9 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
     for (const OxideColumn& column : columns) {
         const auto oxide = std::find_if(table.begin(), table.end(),
                                         [&](const SymbolOxide& o) { return column.variable == QStringView(o.symbol); });
-        if (oxide == table.end()) return std::nullopt;
-        const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
-                                         [&](const ElementWeight& w) { return column.variable == QStringView(w.symbol); });
-        const double cations = oxide->cations * weight->weight;
-        factors.push_back((cations + oxide->oxygens * kOxygenWeight) / cations);
+        const std::optional<double> factor = oxide_factor_of(column.variable);
+        if (oxide == table.end() || !factor) return std::nullopt;
+        factors.push_back(*factor);
         out.oxides.append(QString::fromUtf16(oxide->oxide));
         if (column.variable == u"Si") {
             silicon = true;
@@ -354,29 +367,6 @@ QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnder
              oxides.oxides.join(QStringLiteral(", ")));
 }
 
-}  // namespace varonite::detail
-
-namespace varonite::detail {
-
-namespace {
-
-// An element's wt.% times this is its oxide's, by oxides_of_symbols; none for a symbol
-// that heads no rock's major oxide.
-std::optional<double> oxide_factor_of(const QString& symbol)
-{
-    const auto& table = oxides_of_symbols();
-    const auto oxide =
-        std::find_if(table.begin(), table.end(), [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
-    if (oxide == table.end()) return std::nullopt;
-    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
-                                     [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
-    if (weight == element_weights().end()) return std::nullopt;
-    const double cations = oxide->cations * weight->weight;
-    return (cations + oxide->oxygens * kOxygenWeight) / cations;
-}
-
-}  // namespace
-
 std::optional<ElementsOfTheirOxides> elements_of_their_oxides(const std::vector<OxideColumn>& columns,
                                                               std::int64_t loi, std::size_t first_row,
                                                               std::size_t rows, const ReadNumber& number,
@@ -428,18 +418,17 @@ std::optional<ElementsOfTheirOxides> elements_of_their_oxides(const std::vector<
 QString elements_of_their_oxides_words(const QStringList& headers, const QString& loi,
                                        const ElementsOfTheirOxides& elements)
 {
-    QStringList quoted;
-    for (const QString& header : headers) quoted.append(quoted_text(header));
+    const QString quoted = quoted_first(headers, headers.size());
     const QString median = format_fixed(elements.median, 1);
     if (loi.isEmpty())
         return QStringLiteral("Columns %1 give no unit and the oxygen is not measured; as the elements' wt.% they "
                               "stand for oxides that add up to about 100 in each analysis (a median of %2): they "
                               "were read in wt.%.")
-            .arg(quoted.join(QStringLiteral(", ")), median);
+            .arg(quoted, median);
     return QStringLiteral("Columns %1 give no unit and the oxygen is not measured; as the elements' wt.% they stand "
                           "for oxides that add up with %2 to about 100 in each analysis (a median of %3): they were "
                           "read in wt.%.")
-        .arg(quoted.join(QStringLiteral(", ")), quoted_text(loi), median);
+        .arg(quoted, quoted_text(loi), median);
 }
 
 std::vector<TotalTermUnit> units_by_the_total(const std::vector<OxideColumn>& oxides,
@@ -596,10 +585,9 @@ std::vector<WrittenSum> written_sums(const std::vector<std::int64_t>& sums, cons
 
 QString written_sum_words(const QStringList& headers, const QString& sum, const QString& unit)
 {
-    QStringList quoted;
-    for (const QString& header : headers) quoted.append(quoted_text(header));
+    const QString quoted = quoted_first(headers, headers.size());
     return QStringLiteral("Columns %1 give no unit; %2 gives their sum in each analysis: they were read in its unit, %3.")
-        .arg(quoted.join(QStringLiteral(", ")), quoted_text(sum), unit);
+        .arg(quoted, quoted_text(sum), unit);
 }
 
 bool heads_a_total(const QString& header)
@@ -626,15 +614,14 @@ bool adds_up_in_a_total(const QString& variable, bool oxide)
 
 QString units_by_the_total_words(const QStringList& headers, const QString& total, bool ppm)
 {
-    QStringList quoted;
-    for (const QString& header : headers) quoted.append(quoted_text(header));
+    const QString quoted = quoted_first(headers, headers.size());
     if (ppm)
         return QStringLiteral("Columns %1 give no unit; the analyses' %2 adds them up with the oxides as ppm, divided "
                               "by 10,000: they were read in ppm.")
-            .arg(quoted.join(QStringLiteral(", ")), quoted_text(total));
+            .arg(quoted, quoted_text(total));
     return QStringLiteral("Columns %1 give no unit; the analyses' %2 adds them up with the oxides as wt.%: they were "
                           "read in wt.%.")
-        .arg(quoted.join(QStringLiteral(", ")), quoted_text(total));
+        .arg(quoted, quoted_text(total));
 }
 
 }  // namespace varonite::detail

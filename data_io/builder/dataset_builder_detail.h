@@ -362,6 +362,15 @@ private:
     QStringList bare_symbol_columns() const;
     QStringList _bare_symbols;  // as read_element_mode found them
     double bare_figure(std::size_t row, std::int64_t position);
+    // bare_figure as the judgments of analysis_judgment.h read a column's figures.
+    detail::ReadNumber bare_figures()
+    {
+        return [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    }
+    // The unit a place stronger than the figures gives a column, as written: its header's
+    // unit form (with `header_words`, any unit its header's words write), a units row's,
+    // or the caller's where no recipe gives the units; none where none does.
+    std::optional<QString> unit_given_to(const QString& header, bool header_words) const;
     void warn_element_units();
     // Names the columns of a phase, or of a copy of the analysis, that nothing was read
     // from ("SiO2_plag" beside the melt's "SiO2"), so that none is left unsaid.

@@ -813,7 +813,7 @@ bool DatasetBuilder::read_elements_of_their_oxides()
             loi = _table.column(element.key());
             loi_header = shown_header(element.key());
         }
-    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const detail::ReadNumber number = bare_figures();
     const std::optional<detail::ElementsOfTheirOxides> judged =
         detail::elements_of_their_oxides(columns, loi, _data_from, _table.size(), number, others);
     if (!judged) return false;
@@ -827,6 +827,23 @@ bool DatasetBuilder::read_elements_of_their_oxides()
     }
     warn(detail::elements_of_their_oxides_words(shown, loi_header, *judged));
     return true;
+}
+
+std::optional<QString> DatasetBuilder::unit_given_to(const QString& header, bool header_words) const
+{
+    const QString shown = shown_header(header);
+    if (std::optional<QString> unit = unit_of_unit_form(shown)) return unit;
+    if (header_words)
+        if (std::optional<QString> unit = unit_of_header_text(shown)) return unit;
+    for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &std::as_const(_element_row_units)})
+        if (const auto unit = units->find(header); unit != units->end() && !trimmed(unit->second).isEmpty())
+            return unit->second;
+    // A recipe's units are the review's reading, which these rules make too.
+    if (const auto unit = _arguments.column_units.find(header); _arguments.column_sources.empty()
+                                                                && unit != _arguments.column_units.end()
+                                                                && !trimmed(unit->second).isEmpty())
+        return unit->second;
+    return std::nullopt;
 }
 
 void DatasetBuilder::read_units_by_the_total()
@@ -844,13 +861,8 @@ void DatasetBuilder::read_units_by_the_total()
         }
     if (total < 0) return;
     const auto given_unit = [&](const QString& header) -> std::optional<QString> {
-        if (std::optional<QString> unit = unit_of_unit_form(shown_header(header))) return unit;
-        for (const OrderedMap<QString, QString>* units :
-             {&std::as_const(_row_units), &std::as_const(_element_row_units), &_arguments.column_units})
-            if (const auto unit = units->find(header);
-                unit != units->end() && !trimmed(unit->second).isEmpty() && !(recipe && units == &_arguments.column_units))
-                return canonical_unit(unit->second);
-        return std::nullopt;
+        const std::optional<QString> unit = unit_given_to(header, false);
+        return unit ? std::optional<QString>(canonical_unit(*unit)) : std::nullopt;
     };
     std::vector<detail::TotalColumn> columns;
     QStringList headers;
@@ -863,7 +875,7 @@ void DatasetBuilder::read_units_by_the_total()
                            element->unit ? element->unit : given_unit(element.key()), true, element->oxide});
         headers.append(element.key());
     }
-    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const detail::ReadNumber number = bare_figures();
     const std::vector<std::optional<QString>> units =
         detail::units_read_by_the_total(columns, total, _data_from, _table.size(), number);
     QStringList in_ppm, in_wt;
@@ -887,17 +899,7 @@ void DatasetBuilder::read_units_of_written_sums()
     if (static_cast<std::size_t>(_table.keys().size()) > detail::kMostColumnsOfWrittenSums) return;
     const bool recipe = !_arguments.column_sources.empty();
     // A sum no variable reads writes its unit as any header does ("DIN(uM)").
-    const auto given_unit = [&](const QString& header) -> std::optional<QString> {
-        if (std::optional<QString> unit = unit_of_unit_form(shown_header(header))) return unit;
-        if (std::optional<QString> unit = unit_of_header_text(shown_header(header))) return unit;
-        for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &std::as_const(_element_row_units)})
-            if (const auto unit = units->find(header); unit != units->end() && !trimmed(unit->second).isEmpty())
-                return unit->second;
-        if (const auto unit = _arguments.column_units.find(header);
-            !recipe && unit != _arguments.column_units.end() && !trimmed(unit->second).isEmpty())
-            return unit->second;
-        return std::nullopt;
-    };
+    const auto given_unit = [&](const QString& header) { return unit_given_to(header, true); };
     QSet<QString> variables;
     for (const auto& [canonical, header] : _column_map.chemistry) variables.insert(header);
     std::vector<std::int64_t> sums, terms;
@@ -918,7 +920,7 @@ void DatasetBuilder::read_units_of_written_sums()
     // Only where a variable's column could take a unit from a sum.
     if (std::none_of(term_headers.begin(), term_headers.end(), [&](const QString& h) { return variables.contains(h); }))
         return;
-    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const detail::ReadNumber number = bare_figures();
     for (const detail::WrittenSum& sum : detail::written_sums(sums, terms, _data_from, _table.size(), number)) {
         const QString& unit = sum_units[static_cast<qsizetype>(sum.sum)];
         QStringList read;
@@ -942,7 +944,7 @@ void DatasetBuilder::read_units_of_written_sums()
 void DatasetBuilder::read_oxides_under_symbols()
 {
     if (_element_mode) return;
-    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const detail::ReadNumber number = bare_figures();
     // A recipe's fields bear the oxides' names already, as the review read them: only
     // its words are said here, of the columns whose sheet headers are the symbols.
     if (!_arguments.column_sources.empty()) {
