@@ -2,6 +2,7 @@
 #include "diagrams/label_placement_detail.h"
 
 #include "diagrams/text_metrics.h"
+#include "platform/thread_parts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -171,44 +172,100 @@ class MarkerGrid {
 public:
     explicit MarkerGrid(std::span<const LabelMarker> markers) : _markers(markers)
     {
+        // A million markers are counted in slices side by side, each slice's counts kept
+        // apart and then added, so that every cell's markers stay in marker order.
+        const std::size_t slices =
+            markers.size() < kSliceMarkers ? 1 : std::min<std::size_t>(kMostSlices, stretches_for(markers.size(), kSliceMarkers));
+        const auto slice_of = [&](std::size_t k) {
+            return std::pair(markers.size() * k / slices, markers.size() * (k + 1) / slices);
+        };
+        struct Extent {
+            bool any = false;
+            Rect bounds{};
+            double reach = 0.0;
+        };
+        std::vector<Extent> extents(slices);
+        run_parts_on_threads(slices, [&](std::size_t k) {
+            Extent& own = extents[k];
+            const auto [begin, end] = slice_of(k);
+            for (std::size_t i = begin; i < end; ++i) {
+                const LabelMarker& m = markers[i];
+                if (!usable(m)) continue;
+                if (!own.any) own.bounds = {m.centre.x, m.centre.y, m.centre.x, m.centre.y};
+                own.any = true;
+                own.bounds.left = std::min(own.bounds.left, m.centre.x);
+                own.bounds.top = std::min(own.bounds.top, m.centre.y);
+                own.bounds.right = std::max(own.bounds.right, m.centre.x);
+                own.bounds.bottom = std::max(own.bounds.bottom, m.centre.y);
+                own.reach = std::max(own.reach, std::max(m.radius, 0.0));
+            }
+        });
         bool any = false;
-        for (const LabelMarker& m : markers) {
-            if (!usable(m)) continue;
-            if (!any) _bounds = {m.centre.x, m.centre.y, m.centre.x, m.centre.y};
+        for (const Extent& extent : extents) {
+            if (!extent.any) continue;
+            if (!any) _bounds = extent.bounds;
             any = true;
-            _bounds.left = std::min(_bounds.left, m.centre.x);
-            _bounds.top = std::min(_bounds.top, m.centre.y);
-            _bounds.right = std::max(_bounds.right, m.centre.x);
-            _bounds.bottom = std::max(_bounds.bottom, m.centre.y);
-            _reach = std::max(_reach, std::max(m.radius, 0.0));
+            _bounds.left = std::min(_bounds.left, extent.bounds.left);
+            _bounds.top = std::min(_bounds.top, extent.bounds.top);
+            _bounds.right = std::max(_bounds.right, extent.bounds.right);
+            _bounds.bottom = std::max(_bounds.bottom, extent.bounds.bottom);
+            _reach = std::max(_reach, extent.reach);
         }
         if (!any) return;
         constexpr double MAX_CELLS = 2.5e5;
         _cell = std::max(1.0, std::sqrt(std::max(_bounds.width(), 1.0) * std::max(_bounds.height(), 1.0) / MAX_CELLS));
         _columns = static_cast<int>(std::ceil(std::max(_bounds.width(), 1.0) / _cell)) + 1;
         _rows = static_cast<int>(std::ceil(std::max(_bounds.height(), 1.0) / _cell)) + 1;
-        std::vector<double> centres(static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows), 0.0);
+        const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
         _index_cell = std::max({_cell, _bounds.width() / INDEX_CELLS, _bounds.height() / INDEX_CELLS});
         // The index is one list of the markers by cell, each cell's in marker order:
         // counted, then placed, rather than a growing list per cell.
         constexpr std::size_t kIndexCells = static_cast<std::size_t>(INDEX_CELLS * INDEX_CELLS);
         std::vector<std::uint32_t> cell_of(markers.size(), kNoCell);
-        _index_start.assign(kIndexCells + 1, 0);
-        for (std::size_t i = 0; i < markers.size(); ++i) {
-            const LabelMarker& m = markers[i];
-            if (!usable(m)) continue;
-            centres[index(column(m.centre.x), row(m.centre.y))] += 1.0;
-            const auto cell = static_cast<std::uint32_t>(index_of(m.centre.x, m.centre.y));
-            cell_of[i] = cell;
-            ++_index_start[cell + 1];
+        // Whole counts, added exactly in any order.
+        std::vector<std::vector<double>> centres(slices);
+        std::vector<std::vector<std::size_t>> filed(slices);
+        run_parts_on_threads(slices, [&](std::size_t k) {
+            std::vector<double>& own_centres = centres[k];
+            std::vector<std::size_t>& own_filed = filed[k];
+            own_centres.assign(cells, 0.0);
+            own_filed.assign(kIndexCells, 0);
+            const auto [begin, end] = slice_of(k);
+            for (std::size_t i = begin; i < end; ++i) {
+                const LabelMarker& m = markers[i];
+                if (!usable(m)) continue;
+                own_centres[index(column(m.centre.x), row(m.centre.y))] += 1.0;
+                const auto cell = static_cast<std::uint32_t>(index_of(m.centre.x, m.centre.y));
+                cell_of[i] = cell;
+                ++own_filed[cell];
+            }
+        });
+        for (std::size_t k = 1; k < slices; ++k) {
+            std::transform(centres[0].begin(), centres[0].end(), centres[k].begin(), centres[0].begin(), std::plus<>());
+            std::vector<double>().swap(centres[k]);
         }
-        for (std::size_t c = 0; c < kIndexCells; ++c) _index_start[c + 1] += _index_start[c];
-        _index.resize(_index_start[kIndexCells]);
-        std::vector<std::size_t> fill(_index_start.begin(), _index_start.end() - 1);
-        for (std::size_t i = 0; i < markers.size(); ++i)
-            if (cell_of[i] != kNoCell) _index[fill[cell_of[i]]++] = i;
-        _centres = summed(centres);
-        _counts = std::move(centres);
+        // Each slice's first place in each cell: after the cells before it, and after the
+        // slices before it in its own cell.
+        _index_start.assign(kIndexCells + 1, 0);
+        std::vector<std::vector<std::size_t>> fill(slices, std::vector<std::size_t>(kIndexCells, 0));
+        std::size_t placed = 0;
+        for (std::size_t c = 0; c < kIndexCells; ++c) {
+            _index_start[c] = placed;
+            for (std::size_t k = 0; k < slices; ++k) {
+                fill[k][c] = placed;
+                placed += filed[k][c];
+            }
+        }
+        _index_start[kIndexCells] = placed;
+        _index.resize(placed);
+        run_parts_on_threads(slices, [&](std::size_t k) {
+            std::vector<std::size_t>& own_fill = fill[k];
+            const auto [begin, end] = slice_of(k);
+            for (std::size_t i = begin; i < end; ++i)
+                if (cell_of[i] != kNoCell) _index[own_fill[cell_of[i]]++] = i;
+        });
+        _centres = summed(centres[0]);
+        _counts = std::move(centres[0]);
     }
 
     bool empty() const { return _centres.empty(); }
@@ -261,6 +318,10 @@ public:
 private:
     static constexpr double FEW = 48.0;
     static constexpr int INDEX_CELLS = 64;
+    // Fewer markers than this a slice: threads would not pay for themselves.
+    static constexpr std::size_t kSliceMarkers = 65536;
+    // Each slice counts into a raster of its own (up to a few megabytes).
+    static constexpr std::size_t kMostSlices = 8;
     static constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
     static bool usable(const LabelMarker& m) { return finite(m.centre) && std::isfinite(m.radius); }
     static Rect grown(const Rect& r, double by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }

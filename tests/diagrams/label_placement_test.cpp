@@ -395,6 +395,29 @@ TEST(LabelPlacement, ANameOverDenseDataFindsTheFreeRoomOfItsField)
     }
 }
 
+// A quarter of a million markers are counted in slices side by side: the name still
+// finds the free room, and keeps off the two rows of markers the list ends with across
+// it, which the last slice files among the others' cells.
+TEST(LabelPlacement, ANameOverAQuarterOfAMillionMarkersKeepsOffTheFewAmongThem)
+{
+    const CrowdedField field(1);
+    std::vector<LabelMarker> markers;
+    for (int copy = 0; copy < 3; ++copy) markers.insert(markers.end(), field.markers.begin(), field.markers.end());
+    ASSERT_GT(markers.size(), 240000u);
+    // A row along the free room's top and another near its foot.
+    for (const double y : {8.0, 42.0})
+        for (double x = 4.0; x < 120.0; x += 8.0) markers.push_back({{x, y}, 3.0});
+    std::vector<RenderText> texts{label("Calc-Alkaline", {150.0, 200.0})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0}};
+    place_labels(texts, items, field.sides, {.frame = FRAME, .markers = markers});
+    const LabelBox box = label_box(texts[0]);
+    double covered = 0.0;
+    for (const LabelMarker& m : markers) covered += marker_cover(box, m);
+    EXPECT_EQ(covered, 0.0) << texts[0].position.x << ", " << texts[0].position.y;
+    EXPECT_LT(box[1].x, 120.0);
+    EXPECT_LT(box[2].y, 50.0);
+}
+
 // A name that names a point (a reference composition) stays beside it and does not
 // roam its field, even over data.
 TEST(LabelPlacement, ANameThatStaysNearDoesNotRoam)
