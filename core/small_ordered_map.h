@@ -30,6 +30,10 @@ namespace varonite {
 
 namespace detail {
 
+// A stamp no map was given before (never 0; they would repeat only after four
+// billion).
+std::uint32_t new_keys_stamp() noexcept;
+
 // Room for many small blocks made together and kept together (the samples of an
 // import and their maps): the blocks are taken one after another from a few large
 // chunks whose pages come in large, instead of each from the heap, whose fresh pages
@@ -231,6 +235,7 @@ public:
             throw;
         }
         block->size = static_cast<std::uint32_t>(built);
+        block->keys_stamp = other._block->keys_stamp;
         _block = block;
         rebuild_index();
     }
@@ -275,6 +280,17 @@ public:
             reallocate(size());
     }
     void clear() noexcept { release(); }
+
+    // A stamp of the keys in their order, given by stamp_keys() and carried by copies
+    // made from the map until a key is added or taken: two maps with the same stamp
+    // other than 0 hold the same keys in the same order, which a reader of a million
+    // samples' names can tell without reading them. A new map, or one whose keys
+    // changed, has 0. (A key is never changed in place: the index would not find it.)
+    void stamp_keys() noexcept
+    {
+        if (_block) _block->keys_stamp = detail::new_keys_stamp();
+    }
+    std::uint32_t keys_stamp() const noexcept { return _block ? _block->keys_stamp : 0; }
 
     // --- iteration ----------------------------------------------------------------
     iterator begin() noexcept { return entries(); }
@@ -347,6 +363,7 @@ public:
             release();
             return nullptr;
         }
+        _block->keys_stamp = 0;
         rebuild_index();
         return entries() + at;
     }
@@ -405,6 +422,7 @@ private:
         if (_block) {
             std::uninitialized_move_n(Block::entries_of(_block), _block->size, Block::entries_of(block));
             block->size = _block->size;
+            block->keys_stamp = _block->keys_stamp;
             std::destroy_n(Block::entries_of(_block), _block->size);
             Block::deallocate(_block);
         }
@@ -428,6 +446,7 @@ private:
                                                     std::forward_as_tuple(std::forward<Args>(args)...));
         }
         ++_block->size;
+        _block->keys_stamp = 0;
         if (Block::indexed(_block->capacity)) index_entry(n);
         return Block::entries_of(_block) + n;
     }
@@ -462,9 +481,6 @@ struct SharedKeyText {
 };
 // The one shared text equal to `text`, with one reference taken for the caller.
 SharedKeyText* acquire_key_text(const QString& text);
-// A stamp no map was given before (never 0; they would repeat only after four
-// billion).
-std::uint32_t new_keys_stamp() noexcept;
 inline void retain_key_text(SharedKeyText* key) noexcept { key->refs.fetch_add(1, std::memory_order_relaxed); }
 // Gives back one reference; the last one frees the text.
 void release_key_text(SharedKeyText* key) noexcept;

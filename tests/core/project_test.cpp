@@ -212,18 +212,25 @@ TEST(ProjectColumns, SamplesOfOneStampedTemplateAndTheirChangedCopiesGiveEveryNa
     SmallOrderedMap<QString, double> from_table;
     for (const char* name : {"SiO2", "MgO"}) from_table[QString::fromLatin1(name)] = 1.0;
     from_table.stamp_keys();
+    SmallOrderedMap<QString, QString> texts_from_table;
+    for (const char* name : {"Zona", "Pozo"}) texts_from_table[QString::fromLatin1(name)] = QStringLiteral("x");
+    texts_from_table.stamp_keys();
     std::vector<SamplePtr> samples;
     for (int i = 0; i < 6; ++i) {
         auto s = sample(QStringLiteral("s%1").arg(i));
         s->chemistry = from_table;
+        s->extra_values = texts_from_table;
         if (i == 3) {
             s->chemistry.erase("MgO");
             s->chemistry[QStringLiteral("La")] = 2.0;
+            s->extra_values.erase("Pozo");
+            s->extra_values[QStringLiteral("Cuenca")] = QStringLiteral("y");
         }
         samples.push_back(s);
     }
     Project p({.datasets = {dataset("A", samples)}});
-    EXPECT_EQ(p.available_table_columns(), (project_metadata_columns() + QStringList{"SiO2", "MgO", "La"}));
+    EXPECT_EQ(p.available_table_columns(),
+              (project_metadata_columns() + QStringList{"SiO2", "MgO", "Zona", "Pozo", "La", "Cuenca"}));
 }
 
 // Samples of a sparse table each leave out other names; a name is known again wherever

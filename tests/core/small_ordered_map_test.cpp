@@ -192,36 +192,58 @@ TEST(SmallOrderedMap, CopiesShareKeyTextAndStayIndependent)
 
 // A template's stamp says its copies hold its names in its order: it is carried by
 // copies and growth, and dropped by any copy whose names change.
-TEST(SmallOrderedMap, CopiesCarryTheirTemplatesStampUntilTheirNamesChange)
+namespace {
+
+// The stamp's life in a map of either kind: measured values (shared names) and kept
+// texts (names of their own).
+template <class Map>
+void check_stamps(const typename Map::mapped_type& value, const typename Map::mapped_type& other_value)
 {
-    SmallOrderedMap<QString, double> from_table;
-    for (const char* name : {"SiO2", "TiO2", "La"}) from_table[QString::fromLatin1(name)] = 1.0;
+    Map from_table;
+    for (const char* name : {"SiO2", "TiO2", "La"}) from_table[QString::fromLatin1(name)] = value;
     EXPECT_EQ(from_table.keys_stamp(), 0u);  // no stamp until one is given
     from_table.stamp_keys();
-    SmallOrderedMap<QString, double> other = from_table;
+    Map other = from_table;
     other.stamp_keys();
     ASSERT_NE(from_table.keys_stamp(), 0u);
     EXPECT_NE(other.keys_stamp(), from_table.keys_stamp());
 
     const std::uint32_t stamp = from_table.keys_stamp();
     detail::BlockPool pool(4096);
-    SmallOrderedMap<QString, double> copy(from_table, &pool);
-    SmallOrderedMap<QString, double> moved = SmallOrderedMap<QString, double>(from_table);
-    copy["La"] = 7.0;  // a value replaced keeps the names
-    moved.reserve(40);  // grown into a larger, indexed block
+    Map copy(from_table, &pool);
+    Map moved = Map(from_table);
+    copy["La"] = other_value;  // a value replaced keeps the names
+    moved.reserve(40);         // grown into a larger, indexed block
     EXPECT_EQ(copy.keys_stamp(), stamp);
     EXPECT_EQ(moved.keys_stamp(), stamp);
+    Map assigned;
+    assigned = from_table;
+    EXPECT_EQ(assigned.keys_stamp(), stamp);
 
-    SmallOrderedMap<QString, double> grown = from_table;
-    grown["Yb"] = 1.0;
-    SmallOrderedMap<QString, double> shrunk = from_table;
+    Map grown = from_table;
+    grown["Yb"] = value;
+    Map shrunk = from_table;
     shrunk.erase("TiO2");
-    SmallOrderedMap<QString, double> emptied = from_table;
+    Map emptied = from_table;
     emptied.clear();
     EXPECT_EQ(grown.keys_stamp(), 0u);
     EXPECT_EQ(shrunk.keys_stamp(), 0u);
     EXPECT_EQ(emptied.keys_stamp(), 0u);
     EXPECT_EQ(from_table.keys_stamp(), stamp);  // the template's own is untouched
+}
+
+}  // namespace
+
+TEST(SmallOrderedMap, CopiesCarryTheirTemplatesStampUntilTheirNamesChange)
+{
+    {
+        SCOPED_TRACE("measured values");
+        check_stamps<SmallOrderedMap<QString, double>>(1.0, 7.0);
+    }
+    {
+        SCOPED_TRACE("kept texts");
+        check_stamps<SmallOrderedMap<QString, QString>>(QStringLiteral("a"), QStringLiteral("b"));
+    }
 }
 
 TEST(SmallOrderedMap, EqualityFollowsOrder)
