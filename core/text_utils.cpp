@@ -55,6 +55,22 @@ QStringList split_white_space(QStringView text)
     return parts;
 }
 
+QStringList name_words(const QString& name)
+{
+    QStringList words;
+    QString word;
+    const QString folded = casefold(name);
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (!word.isEmpty()) words.append(word);
+        word.clear();
+    }
+    return words;
+}
+
 QString casefold(QStringView text)
 {
     if (text.isEmpty()) return QString();

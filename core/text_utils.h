@@ -40,6 +40,9 @@ QStringList split_white_space(QStringView text);
 // Full Unicode case folding ("Straße" -> "strasse").
 QString casefold(QStringView text);
 bool casefold_equal(QStringView a, QStringView b);
+// A name's words: its runs of letters and digits (and σ), case-folded
+// ("Uncertainty_BHVO-2": "uncertainty", "bhvo", "2").
+QStringList name_words(const QString& name);
 
 // Compatibility decomposition (NFKD).
 QString nfkd(QStringView text);

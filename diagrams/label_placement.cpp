@@ -176,18 +176,14 @@ public:
         // apart and then added, so that every cell's markers stay in marker order.
         const std::size_t slices =
             markers.size() < kSliceMarkers ? 1 : std::min<std::size_t>(kMostSlices, stretches_for(markers.size(), kSliceMarkers));
-        const auto slice_of = [&](std::size_t k) {
-            return std::pair(markers.size() * k / slices, markers.size() * (k + 1) / slices);
-        };
         struct Extent {
             bool any = false;
             Rect bounds{};
             double reach = 0.0;
         };
         std::vector<Extent> extents(slices);
-        run_parts_on_threads(slices, [&](std::size_t k) {
+        run_in_stretches(markers.size(), slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
             Extent& own = extents[k];
-            const auto [begin, end] = slice_of(k);
             for (std::size_t i = begin; i < end; ++i) {
                 const LabelMarker& m = markers[i];
                 if (!usable(m)) continue;
@@ -225,12 +221,11 @@ public:
         // Whole counts, added exactly in any order.
         std::vector<std::vector<double>> centres(slices);
         std::vector<std::vector<std::size_t>> filed(slices);
-        run_parts_on_threads(slices, [&](std::size_t k) {
+        run_in_stretches(markers.size(), slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
             std::vector<double>& own_centres = centres[k];
             std::vector<std::size_t>& own_filed = filed[k];
             own_centres.assign(cells, 0.0);
             own_filed.assign(kIndexCells, 0);
-            const auto [begin, end] = slice_of(k);
             for (std::size_t i = begin; i < end; ++i) {
                 const LabelMarker& m = markers[i];
                 if (!usable(m)) continue;
@@ -258,9 +253,8 @@ public:
         }
         _index_start[kIndexCells] = placed;
         _index.resize(placed);
-        run_parts_on_threads(slices, [&](std::size_t k) {
+        run_in_stretches(markers.size(), slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
             std::vector<std::size_t>& own_fill = fill[k];
-            const auto [begin, end] = slice_of(k);
             for (std::size_t i = begin; i < end; ++i)
                 if (cell_of[i] != kNoCell) _index[own_fill[cell_of[i]]++] = i;
         });

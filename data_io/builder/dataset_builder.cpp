@@ -852,6 +852,9 @@ void DatasetBuilder::build_samples()
     const std::size_t workers =
         std::min<std::size_t>({processor_count(), detail::kMostBuilderThreads,
                                std::max<std::size_t>(blocks, 1)});
+    // Every sample copies the kept texts' names from this map, and with them its stamp,
+    // which tells the project's lists of columns that they hold the same names.
+    _extra_template.stamp_keys();
     // The samples and their maps are made together and kept together: they come from
     // pools of large chunks (in large pages where those pay off; see
     // allocate_pool_block for when they are faulted in at once) rather than from the
@@ -859,9 +862,6 @@ void DatasetBuilder::build_samples()
     // its maps takes about 450 bytes plus 16 per value and 48 per kept text; the texts
     // themselves (name, id, kept texts) come from each thread's heap, which is one
     // large growth when it is the main one.
-    // Every sample copies the kept texts' names from this map, and with them its stamp,
-    // which tells the project's lists of columns that they hold the same names.
-    _extra_template.stamp_keys();
     const std::size_t pool_bytes = row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size());
     std::vector<std::unique_ptr<RowWork>> works;
     works.reserve(workers);

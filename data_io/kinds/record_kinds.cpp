@@ -130,21 +130,6 @@ const RecordKindRow& record_kind(RecordRule rule)
     return rows[at];
 }
 
-QStringList name_words(const QString& name)
-{
-    QStringList words;
-    QString word;
-    const QString folded = casefold(name);
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
-            word.append(folded[i]);
-            continue;
-        }
-        if (!word.isEmpty()) words.append(word);
-        word.clear();
-    }
-    return words;
-}
 
 namespace {
 

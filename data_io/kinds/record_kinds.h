@@ -6,6 +6,8 @@
 // finds the rows each rule names and asks this table once for their kind and their words;
 // the evidence functions below are the rules' own, shared by every road.
 
+#include "core/text_utils.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -64,9 +66,6 @@ struct RecordKindRow {
 const std::vector<RecordKindRow>& record_kinds();
 const RecordKindRow& record_kind(RecordRule rule);
 
-// A name's words: its runs of letters and digits, case-folded ("Uncertainty_BHVO-2":
-// "uncertainty", "bhvo", "2").
-QStringList name_words(const QString& name);
 // Whether a name labels the uncertainties of the analysis named `above`: its words
 // besides those of `above` (or the initials of its words: "Uncertainty_crs" after
 // "Carbonate-Rich Shale") are uncertainty words, with a number at most.

@@ -673,16 +673,8 @@ bool group_says_no_value(const QString& group)
         for (const char16_t* word : group_no_value_words()) out.insert(QString::fromUtf16(word));
         return out;
     }();
-    QString word;
-    for (const QChar c : group + u' ') {
-        if (c.isLetterOrNumber()) {
-            word.append(c.toLower());
-        } else if (!word.isEmpty()) {
-            if (words.contains(word)) return true;
-            word.clear();
-        }
-    }
-    return false;
+    const QStringList named = name_words(group);
+    return std::any_of(named.begin(), named.end(), [](const QString& word) { return words.contains(word); });
 }
 
 std::vector<NameUnderGroup> names_under_a_row_of_groups(const std::vector<std::pair<std::int64_t, QString>>& groups,
