@@ -1,6 +1,7 @@
 #include "core/sample.h"
 
 #include <cmath>
+#include <limits>
 
 namespace varonite {
 
@@ -11,8 +12,7 @@ std::optional<double> Sample::value(const QString& variable) const
     return it->second;
 }
 
-std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
-                                             std::size_t& hint)
+double searched_chemistry_number(const Sample& sample, const QString& name, const SharedKey& key, std::size_t& hint)
 {
     const auto& chemistry = sample.chemistry;
     const QString* const shared = &key.text();
@@ -31,13 +31,19 @@ std::optional<double> hinted_chemistry_value(const Sample& sample, const QString
         hint = found;
         entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
     } else {
-        entry = chemistry.find(name);
-        if (entry == chemistry.end()) return std::nullopt;
+        entry = key.is_null() ? chemistry.find(name) : chemistry.find(key);
+        if (entry == chemistry.end()) return std::numeric_limits<double>::quiet_NaN();
         hint = static_cast<std::size_t>(entry - chemistry.begin());
     }
-    const double value = entry->second;
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    return entry->second;
+}
+
+std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
+                                             std::size_t& hint)
+{
+    const double number = hinted_chemistry_number(sample, name, key, hint);
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
 }
 
 void Sample::shrink_to_fit()

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,12 +90,33 @@ struct Sample {
 // by `name`. `hint` is the place found, for the next sample.
 std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
                                              std::size_t& hint);
+// The stored number itself (not a number where the sample holds none), for loops that
+// read tens of millions: most reads find the entry at the hint itself, and that look is
+// made here, in the caller; the others search as hinted_chemistry_value does. No
+// value-or-nothing passes back from a call, where reading it back would wait on the
+// writes. A number that is not finite is what hinted_chemistry_value takes for none.
+double searched_chemistry_number(const Sample& sample, const QString& name, const SharedKey& key, std::size_t& hint);
+inline double hinted_chemistry_number(const Sample& sample, const QString& name, const SharedKey& key,
+                                      std::size_t& hint)
+{
+    const auto& chemistry = sample.chemistry;
+    if (!key.is_null() && hint < chemistry.size()) {
+        const auto entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
+        if (&entry->first == &key.text()) return entry->second;
+    }
+    return searched_chemistry_number(sample, name, key, hint);
+}
 
-// One variable read from sample after sample through hinted_chemistry_value.
+// One variable read from sample after sample through hinted_chemistry_number.
 class ChemistryValueReader {
 public:
     explicit ChemistryValueReader(const QString& name) : _name(name), _key(name) {}
-    std::optional<double> value(const Sample& sample) { return hinted_chemistry_value(sample, _name, _key, _hint); }
+    std::optional<double> value(const Sample& sample)
+    {
+        const double number = hinted_chemistry_number(sample, _name, _key, _hint);
+        if (!std::isfinite(number)) return std::nullopt;
+        return number;
+    }
 
 private:
     QString _name;

@@ -719,6 +719,8 @@ public:
     // --- lookup -------------------------------------------------------------------
     iterator find(const QString& key) { return begin() + static_cast<difference_type>(position_of(key)); }
     const_iterator find(const QString& key) const { return begin() + static_cast<difference_type>(position_of(key)); }
+    // By the shared text itself: its address is the name, and its hash is kept with it.
+    const_iterator find(const SharedKey& key) const { return begin() + static_cast<difference_type>(position_of(key)); }
     bool contains(const QString& key) const { return position_of(key) != size(); }
     size_type count(const QString& key) const { return contains(key) ? 1 : 0; }
     double& at(const QString& key)

@@ -92,7 +92,11 @@ private:
     // slots once, not once per marker.
     void prepare_scene();
 
-    double scene_y_of_log(double log_value) const;
+    // Inline: a million samples' markers map tens of millions of values.
+    double scene_y_of_log(double log_value) const
+    {
+        return _plot.bottom - (log_value - _log_minimum) / _log_span * (_plot.bottom - _plot.top);
+    }
     double scene_y(double value) const { return scene_y_of_log(std::log10(value)); }
     double scene_x(int index) const;
     bool full_frame() const { return _diagram_style.frame_mode == FrameMode::FULL_BOX; }

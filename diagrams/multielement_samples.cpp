@@ -141,11 +141,6 @@ void MultielementRender::prepare_scene()
     for (int index = 0; index < _element_count; ++index) _slot_x[static_cast<std::size_t>(index)] = scene_x(index);
 }
 
-double MultielementRender::scene_y_of_log(double log_value) const
-{
-    return _plot.bottom - (log_value - _log_minimum) / _log_span * (_plot.bottom - _plot.top);
-}
-
 double MultielementRender::scene_x(int index) const
 {
     return element_to_scene_x(index, _element_count, _plot, _style.x_category_padding);

@@ -105,13 +105,13 @@ std::size_t normalized_points_into(std::span<NormalizedPoint> room, const LeftOu
     enum Reason { MISSING, NONPOSITIVE, MISSING_NORMALIZATION, INVALID_NORMALIZATION };
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
-        const auto value = hinted_chemistry_value(sample, element, hints.keys[static_cast<std::size_t>(index)],
-                                        hints.positions[static_cast<std::size_t>(index)]);
-        if (!value) {
+        const double value = hinted_chemistry_number(sample, element, hints.keys[static_cast<std::size_t>(index)],
+                                                     hints.positions[static_cast<std::size_t>(index)]);
+        if (!std::isfinite(value)) {
             hints.left_out[MISSING].push_back(index);
             continue;
         }
-        if (*value <= 0.0) {
+        if (value <= 0.0) {
             hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
@@ -125,7 +125,7 @@ std::size_t normalized_points_into(std::span<NormalizedPoint> room, const LeftOu
             hints.left_out[INVALID_NORMALIZATION].push_back(index);
             continue;
         }
-        const double quotient = *value / *reference;
+        const double quotient = value / *reference;
         if (!std::isfinite(quotient) || quotient <= 0.0) {
             hints.left_out[NONPOSITIVE].push_back(index);
             continue;

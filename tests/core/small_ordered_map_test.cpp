@@ -293,8 +293,19 @@ TEST(SmallOrderedMap, HintedReadsGiveWhatTheValueGives)
     };
     for (const QString& name : {QStringLiteral("SiO2"), QStringLiteral("Na2O"), QStringLiteral("K2O")}) {
         ChemistryValueReader reader(name);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            EXPECT_EQ(reader.value(*samples[i]), samples[i]->value(name)) << name.toStdString() << " of sample " << i;
+        const SharedKey key(name);
+        std::size_t hint = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::string where = name.toStdString() + " of sample " + std::to_string(i);
+            EXPECT_EQ(reader.value(*samples[i]), samples[i]->value(name)) << where;
+            // The number itself, whatever it is; not a number where the sample has none.
+            const auto& chemistry = samples[i]->chemistry;
+            const auto entry = chemistry.find(name);
+            EXPECT_EQ(chemistry.find(key), entry) << where;
+            const double number = hinted_chemistry_number(*samples[i], name, key, hint);
+            if (entry == chemistry.end() || std::isnan(entry->second)) EXPECT_TRUE(std::isnan(number)) << where;
+            else EXPECT_EQ(number, entry->second) << where;
+        }
     }
 }
 
