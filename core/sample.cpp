@@ -38,14 +38,6 @@ double searched_chemistry_number(const Sample& sample, const QString& name, cons
     return entry->second;
 }
 
-std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
-                                             std::size_t& hint)
-{
-    const double number = hinted_chemistry_number(sample, name, key, hint);
-    if (!std::isfinite(number)) return std::nullopt;
-    return number;
-}
-
 void Sample::shrink_to_fit()
 {
     chemistry.shrink_to_fit();

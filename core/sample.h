@@ -82,19 +82,15 @@ struct Sample {
     bool operator==(const Sample& other) const;
 };
 
-// Sample::value with a guess at the entry's position, for a value read from many samples
-// in a row: keys are unique in the map, and every name of a chemistry map is the one
-// shared text of its kind, so an entry whose name is `key`'s text by address is the
-// entry. Samples of one table hold their entries at the same place, or (with empty
-// cells) a few places before or after, which are looked at before the map is searched
-// by `name`. `hint` is the place found, for the next sample.
-std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
-                                             std::size_t& hint);
-// The stored number itself (not a number where the sample holds none), for loops that
-// read tens of millions: most reads find the entry at the hint itself, and that look is
-// made here, in the caller; the others search as hinted_chemistry_value does. No
-// value-or-nothing passes back from a call, where reading it back would wait on the
-// writes. A number that is not finite is what hinted_chemistry_value takes for none.
+// The stored number of `name` (not a number where the sample holds none) with a guess at
+// the entry's position, for a value read from many samples in a row: keys are unique in
+// the map, and every name of a chemistry map is the one shared text of its kind, so an
+// entry whose name is `key`'s text by address is the entry. Samples of one table hold
+// their entries at the same place, or (with empty cells) a few places before or after,
+// which are looked at before the map is searched by `key` (or `name`, with no key).
+// `hint` is the place found, for the next sample. The look at the hint itself, which
+// nearly every read ends at, is made inline in the caller: tens of millions of reads
+// neither call nor hand back a value-or-nothing through memory.
 double searched_chemistry_number(const Sample& sample, const QString& name, const SharedKey& key, std::size_t& hint);
 inline double hinted_chemistry_number(const Sample& sample, const QString& name, const SharedKey& key,
                                       std::size_t& hint)
@@ -106,17 +102,20 @@ inline double hinted_chemistry_number(const Sample& sample, const QString& name,
     }
     return searched_chemistry_number(sample, name, key, hint);
 }
+// Sample::value read so: none where the number is not finite.
+inline std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
+                                                    std::size_t& hint)
+{
+    const double number = hinted_chemistry_number(sample, name, key, hint);
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
 
 // One variable read from sample after sample through hinted_chemistry_number.
 class ChemistryValueReader {
 public:
     explicit ChemistryValueReader(const QString& name) : _name(name), _key(name) {}
-    std::optional<double> value(const Sample& sample)
-    {
-        const double number = hinted_chemistry_number(sample, _name, _key, _hint);
-        if (!std::isfinite(number)) return std::nullopt;
-        return number;
-    }
+    std::optional<double> value(const Sample& sample) { return hinted_chemistry_value(sample, _name, _key, _hint); }
 
 private:
     QString _name;
