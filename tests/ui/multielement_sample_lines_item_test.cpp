@@ -491,72 +491,91 @@ TEST(StrokeCoverage, StackedHairlinesShowWhatTheLinesAboveLeaveOpen)
     EXPECT_EQ(qAlpha(layer.pixel(33, 66)), qAlpha(expected.pixel(33, 66))) << "a line of one point draws nothing";
 }
 
+namespace {
+
+// A transparent layer painted by lines laid one over another (paint_stacked, `looks`
+// and `stacked`) or by looks laid on in turn (paint_looks, `translucent`), on `threads`
+// threads, sixteen rows at a time where the processor can.
+QImage painted_layer(int width, int height, bool one_over_another, const std::vector<StrokeCoverage::StrokeLook>& looks,
+                     const std::vector<StrokeCoverage::StackedLine>& stacked,
+                     const std::vector<StrokeCoverage::StrokeLook>& translucent, unsigned threads, bool sixteen = true)
+{
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    StrokeCoverage coverage(width, height);
+    coverage.set_sixteen_rows(sixteen);
+    coverage.set_threads(threads);
+    if (one_over_another)
+        coverage.paint_stacked(looks, stacked, layer);
+    else
+        coverage.paint_looks(translucent, layer);
+    return layer;
+}
+
+}  // namespace
+
 TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
 {
     // Thousands of lines of three looks crowd the middle rows of a short grid, so the
     // crowded strips are cut up among threads; the layer's bytes are the same however
     // many threads stroke it, for lines laid one over another and for looks laid on
     // in turn, hairlines and wider lines alike. One thread strokes each strip whole.
-    const int width = 150, height = 96;
-    const QColor colours[] = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};
-    std::uint32_t random = 11;
-    const auto next = [&random] {
-        random = random * 1664525u + 1013904223u;
-        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
-    };
-    constexpr int kLines = 3000, kElements = 12;
-    std::vector<Point> points;
-    for (int line = 0; line < kLines; ++line)
-        for (int e = 0; e < kElements; ++e) {
-            // Most lines pass through a few rows in the middle; some reach every row.
-            const double spread = line % 10 == 0 ? 45.0 : 6.0 + 4.0 * (e % 3);
-            points.push_back({2.0 + e * 13.0 + next(), 48.0 + spread * (2.0 * next() - 1.0)});
-        }
-    const auto span_of = [&points](int line) {
-        return std::span<const Point>(points.data() + line * kElements, kElements);
-    };
-    const auto bytes_of = [](const QImage& image) {
-        return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
-    };
-    for (const double half_width : {kHairline, 1.0, 1.75}) {
-        std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
-        for (std::size_t k = 0; k < looks.size(); ++k) {
-            looks[k].half_width = half_width;
-            looks[k].color = colours[k];
-        }
-        std::vector<StrokeCoverage::StackedLine> stacked;
-        for (int line = 0; line < kLines; ++line) {
-            const std::uint32_t look = static_cast<std::uint32_t>(line % 3);
-            float highest = INFINITY, lowest = -INFINITY;
-            for (const Point& p : span_of(line)) {
-                highest = std::min(highest, static_cast<float>(p.y));
-                lowest = std::max(lowest, static_cast<float>(p.y));
-            }
-            stacked.push_back({span_of(line), look});
-            looks[look].lines.push_back(span_of(line));
-            looks[look].rows.emplace_back(highest, lowest);
-        }
-        std::vector<StrokeCoverage::StrokeLook> translucent = looks;
-        translucent[1].opacity = 0.6;
-        const auto painted = [&](unsigned threads, bool one_over_another) {
-            QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            StrokeCoverage coverage(width, height);
-            coverage.set_threads(threads);
-            if (one_over_another)
-                coverage.paint_stacked(looks, stacked, layer);
-            else
-                coverage.paint_looks(translucent, layer);
-            return layer;
+    // On the taller grid few threads stroke lines laid one over another in taller
+    // strips, a thread's strips fewer the more threads there are.
+    for (const int height : {96, 240}) {
+        const int width = 150;
+        const QColor colours[] = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};
+        std::uint32_t random = 11;
+        const auto next = [&random] {
+            random = random * 1664525u + 1013904223u;
+            return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
         };
-        for (const bool one_over_another : {true, false}) {
-            const QImage whole = painted(1, one_over_another);
-            ASSERT_NE(whole.pixel(width / 2, height / 2), 0u) << "the crowd covers the middle";
-            const std::vector<uchar> expected = bytes_of(whole);
-            for (const unsigned threads : {2u, 3u, 7u, 16u})
-                EXPECT_TRUE(bytes_of(painted(threads, one_over_another)) == expected)
-                    << threads << " threads, half width " << half_width
-                    << (one_over_another ? ", stacked" : ", looks in turn");
+        constexpr int kLines = 3000, kElements = 12;
+        std::vector<Point> points;
+        for (int line = 0; line < kLines; ++line)
+            for (int e = 0; e < kElements; ++e) {
+                // Most lines pass through a few rows in the middle; some reach every row.
+                const double spread = line % 10 == 0 ? 45.0 : 6.0 + 4.0 * (e % 3);
+                points.push_back({2.0 + e * 13.0 + next(), height / 2.0 + spread * (2.0 * next() - 1.0)});
+            }
+        const auto span_of = [&points](int line) {
+            return std::span<const Point>(points.data() + line * kElements, kElements);
+        };
+        const auto bytes_of = [](const QImage& image) {
+            return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
+        };
+        for (const double half_width : {kHairline, 1.0, 1.75}) {
+            std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
+            for (std::size_t k = 0; k < looks.size(); ++k) {
+                looks[k].half_width = half_width;
+                looks[k].color = colours[k];
+            }
+            std::vector<StrokeCoverage::StackedLine> stacked;
+            for (int line = 0; line < kLines; ++line) {
+                const std::uint32_t look = static_cast<std::uint32_t>(line % 3);
+                float highest = INFINITY, lowest = -INFINITY;
+                for (const Point& p : span_of(line)) {
+                    highest = std::min(highest, static_cast<float>(p.y));
+                    lowest = std::max(lowest, static_cast<float>(p.y));
+                }
+                stacked.push_back({span_of(line), look});
+                looks[look].lines.push_back(span_of(line));
+                looks[look].rows.emplace_back(highest, lowest);
+            }
+            std::vector<StrokeCoverage::StrokeLook> translucent = looks;
+            translucent[1].opacity = 0.6;
+            const auto painted = [&](unsigned threads, bool one_over_another) {
+                return painted_layer(width, height, one_over_another, looks, stacked, translucent, threads);
+            };
+            for (const bool one_over_another : {true, false}) {
+                const QImage whole = painted(1, one_over_another);
+                ASSERT_NE(whole.pixel(width / 2, height / 2), 0u) << "the crowd covers the middle";
+                const std::vector<uchar> expected = bytes_of(whole);
+                for (const unsigned threads : {2u, 3u, 7u, 16u})
+                    EXPECT_TRUE(bytes_of(painted(threads, one_over_another)) == expected)
+                        << threads << " threads, half width " << half_width << ", " << height << " rows"
+                        << (one_over_another ? ", stacked" : ", looks in turn");
+            }
         }
     }
 }
@@ -672,16 +691,7 @@ TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
         translucent[2].opacity = 0.7;
         for (const bool one_over_another : {true, false}) {
             const auto painted = [&](bool sixteen, unsigned threads) {
-                QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
-                layer.fill(Qt::transparent);
-                StrokeCoverage coverage(width, height);
-                coverage.set_sixteen_rows(sixteen);
-                coverage.set_threads(threads);
-                if (one_over_another)
-                    coverage.paint_stacked(looks, stacked, layer);
-                else
-                    coverage.paint_looks(translucent, layer);
-                return layer;
+                return painted_layer(width, height, one_over_another, looks, stacked, translucent, threads, sixteen);
             };
             const QImage eight = painted(false, 1);
             ASSERT_NE(eight.pixel(10, 100), 0u) << "the upright line is drawn";

@@ -479,11 +479,12 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     // wholly under a line shows that line's look; an edge shows each look in its share.
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
-    const int strips = (_height + kStrip - 1) / kStrip;
-    const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
-    const StackedPieces pieced(looks.front(), lines, strips, kStrip, reach);
-    const std::vector<std::size_t>& weight = pieced.strip_weight;
     const std::size_t slots = looks.size() + 1;
+    const int strip_height = stacked_strip_height(slots);
+    const int strips = (_height + strip_height - 1) / strip_height;
+    const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
+    const StackedPieces pieced(looks.front(), lines, strips, strip_height, reach);
+    const std::vector<std::size_t>& weight = pieced.strip_weight;
     // A crowded strip is cut into runs of columns, each stroked by every line that
     // reaches it and composed at once: a line's share of a pixel hangs on the cover the
     // lines above left that pixel, so the lines themselves are never shared out. A
@@ -493,14 +494,14 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     const int run_width = (_width + parts - 1) / parts;
     const double half_width = looks.front().half_width;
     in_strip_parts([&](int strip, int part) {
-        const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
+        const int begin = strip * strip_height, end = std::min(_height, begin + strip_height);
         const int first_column = part * run_width, end_column = std::min(_width, first_column + run_width);
         if (first_column >= end_column) return;
         const std::size_t cells = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t> own(cells * slots + kTail, 0);
         stroke_rows(pieced, half_width, begin, end, own.data(), 0, pieced.size(), cells, first_column, end_column);
         compose_stacked_rows(pixels, bytes_per_line, looks, begin, end, own.data(), cells, first_column, end_column);
-    }, parts, weight);
+    }, parts, weight, strip_height);
 }
 
 void StrokeCoverage::compose_stacked_rows(uchar* pixels, qsizetype bytes_per_line, const std::vector<StrokeLook>& looks,
@@ -559,14 +560,29 @@ int StrokeCoverage::stacked_parts(int strips) const
     return std::clamp((3 * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
 }
 
+int StrokeCoverage::stacked_strip_height(std::size_t slots) const
+{
+    // Every strip reads every piece of line, and a piece crossing several strips is set
+    // up in each: where a few threads share the plot, its strips are as tall as still
+    // give each thread three (so none is cut into runs of columns, each of which reads
+    // every piece again), in whole bands of eight rows, unless a strip's cover would
+    // outgrow what a processor keeps at hand. Many threads keep strips of kStrip rows.
+    const int threads = static_cast<int>(strip_threads(_height));
+    const int shared = (_height + 3 * threads - 1) / (3 * threads);
+    const int tall = (shared + 7) / 8 * 8;
+    const std::size_t row_bytes = std::max<std::size_t>(_stride * slots, 1);
+    const int fits = static_cast<int>(std::min<std::size_t>(kStackedStripBytes / row_bytes, INT_MAX)) / 8 * 8;
+    return std::max(kStrip, std::min(tall, fits));
+}
+
 void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,
-                                    std::span<const std::size_t> weight)
+                                    std::span<const std::size_t> weight, int strip_height)
 {
     // Narrow strips of rows are handed out in turn to a few threads: a thread the
     // system holds back leaves its next strips to the others. Strips share no pixel,
     // so the split and the order change nothing in the picture. Crowded strips take
     // longest: handed out first, none of them is left to run on its own at the end.
-    const int strips = (_height + kStrip - 1) / kStrip;
+    const int strips = (_height + strip_height - 1) / strip_height;
     std::vector<int> order(static_cast<std::size_t>(std::max(strips, 0)));
     std::iota(order.begin(), order.end(), 0);
     if (weight.size() == order.size())

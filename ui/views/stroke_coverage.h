@@ -93,17 +93,23 @@ private:
     // The most runs of columns paint_stacked() cuts a strip into: a segment that
     // reaches two of them is worked out in both.
     static constexpr int kStackedRuns = 8;
+    // The most bytes of cover a strip of paint_stacked() holds, where it is taller
+    // than kStrip.
+    static constexpr std::size_t kStackedStripBytes = std::size_t{256} << 10;
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others; strips of greater
     // `weight` (one per strip, when given) are handed out first.
     void in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight = {});
     // Runs `work(strip, part)` on each of `parts` parts of every strip, in the same way;
     // the parts of a strip are handed out together.
-    void in_strip_parts(const std::function<void(int, int)>& work, int parts, std::span<const std::size_t> weight);
+    void in_strip_parts(const std::function<void(int, int)>& work, int parts, std::span<const std::size_t> weight,
+                        int strip_height = kStrip);
     // The threads in_strip_parts shares `items` pieces of work among, its own included.
     unsigned strip_threads(int items) const;
     // How many runs of columns paint_stacked() cuts each of `strips` strips into.
     int stacked_parts(int strips) const;
+    // The rows of paint_stacked()'s strips, whose cells hold `slots` bytes each.
+    int stacked_strip_height(std::size_t slots) const;
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
