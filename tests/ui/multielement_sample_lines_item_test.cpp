@@ -520,8 +520,8 @@ TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
     // crowded strips are cut up among threads; the layer's bytes are the same however
     // many threads stroke it, for lines laid one over another and for looks laid on
     // in turn, hairlines and wider lines alike. One thread strokes each strip whole.
-    // On the taller grid few threads stroke lines laid one over another in taller
-    // strips, a thread's strips fewer the more threads there are.
+    // On the taller grid few threads stroke in taller strips, the fewer threads the
+    // taller, lines laid one over another and looks laid on in turn alike.
     for (const int height : {96, 240}) {
         const int width = 150;
         const QColor colours[] = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};

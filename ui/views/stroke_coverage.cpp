@@ -401,8 +401,9 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
     // A strip's weight: the lines that reach its rows.
-    const int strips = (_height + kStrip - 1) / kStrip;
-    const std::vector<std::size_t> weight = strip_weights(strips, kStrip, [&](const auto& add) {
+    const int strip_height = strip_height_for(looks.size());
+    const int strips = (_height + strip_height - 1) / strip_height;
+    const std::vector<std::size_t> weight = strip_weights(strips, strip_height, [&](const auto& add) {
         for (const StrokeLook& look : looks)
             for (const auto& [highest, lowest] : look.rows)
                 add(highest, lowest, static_cast<float>(look.half_width) + 1.0f);
@@ -429,7 +430,7 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
     for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
     in_strip_parts([&](int strip, int part) {
-        const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
+        const int begin = strip * strip_height, end = std::min(_height, begin + strip_height);
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t>& own = coverage[static_cast<std::size_t>(strip * parts + part)];
         own.assign(cells_per_look * looks.size() + kTail, 0);
@@ -457,7 +458,7 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
             compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
                          joined.data() + k * cells_per_look);
         std::vector<std::uint8_t>().swap(joined);
-    }, parts, weight);
+    }, parts, weight, strip_height);
 }
 
 bool StrokeCoverage::stacks(const std::vector<StrokeLook>& looks)
@@ -480,7 +481,7 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
     const std::size_t slots = looks.size() + 1;
-    const int strip_height = stacked_strip_height(slots);
+    const int strip_height = strip_height_for(slots);
     const int strips = (_height + strip_height - 1) / strip_height;
     const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
     const StackedPieces pieced(looks.front(), lines, strips, strip_height, reach);
@@ -560,12 +561,12 @@ int StrokeCoverage::stacked_parts(int strips) const
     return std::clamp((3 * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
 }
 
-int StrokeCoverage::stacked_strip_height(std::size_t slots) const
+int StrokeCoverage::strip_height_for(std::size_t slots) const
 {
     // Every strip reads every piece of line, and a piece crossing several strips is set
     // up in each: where a few threads share the plot, its strips are as tall as still
-    // give each thread three (so none is cut into runs of columns, each of which reads
-    // every piece again), in whole bands of eight rows, unless a strip's cover would
+    // give each thread three (fewer would be cut into more parts, each of which reads
+    // its pieces again), in whole bands of eight rows, unless a strip's cover would
     // outgrow what a processor keeps at hand. Many threads keep strips of kStrip rows.
     const int threads = static_cast<int>(strip_threads(_height));
     const int shared = (_height + 3 * threads - 1) / (3 * threads);

@@ -75,11 +75,12 @@ public:
     }
 
 private:
-    // Rows are stroked in strips of this many, handed out to a few threads in turn:
-    // narrow enough that a small view still gives each thread a few of them, since
-    // lines crowd the middle rows and one slow strip holds up the picture (a crowded
-    // strip is cut up among threads besides), and tall enough that a steep
-    // segment, set up once in each strip it crosses, is not set up every few rows.
+    // Rows are stroked in strips of this many (of more, where few threads share a tall
+    // plot: strip_height_for), handed out to a few threads in turn: narrow enough that a
+    // small view still gives each thread a few of them, since lines crowd the middle rows
+    // and one slow strip holds up the picture (a crowded strip is cut up among threads
+    // besides), and tall enough that a steep segment, set up once in each strip it
+    // crosses, is not set up every few rows.
     static constexpr int kStrip = 32;
     // The most threads that stroke at once: a hundred thousand lines keep every core of
     // a desktop busy, and each thread's strips share no pixel with another's.
@@ -93,8 +94,8 @@ private:
     // The most runs of columns paint_stacked() cuts a strip into: a segment that
     // reaches two of them is worked out in both.
     static constexpr int kStackedRuns = 8;
-    // The most bytes of cover a strip of paint_stacked() holds, where it is taller
-    // than kStrip.
+    // The most bytes of cover a strip of paint_stacked() or paint_looks() holds, where
+    // it is taller than kStrip.
     static constexpr std::size_t kStackedStripBytes = std::size_t{256} << 10;
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others; strips of greater
@@ -108,8 +109,9 @@ private:
     unsigned strip_threads(int items) const;
     // How many runs of columns paint_stacked() cuts each of `strips` strips into.
     int stacked_parts(int strips) const;
-    // The rows of paint_stacked()'s strips, whose cells hold `slots` bytes each.
-    int stacked_strip_height(std::size_t slots) const;
+    // The rows of the strips paint_stacked() and paint_looks() stroke, whose cells hold
+    // `slots` bytes each.
+    int strip_height_for(std::size_t slots) const;
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
