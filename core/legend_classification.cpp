@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "platform/thread_parts.h"
 
+#include <array>
 #include <cmath>
 
 namespace varonite {
@@ -116,6 +117,15 @@ SampleColumnReader::SampleColumnReader(const std::optional<QString>& column)
             _direct_field = sample_text_field(field);
             break;
         }
+}
+
+const QString* SampleColumnReader::deciding_text(const Sample& sample) const
+{
+    if (_key.isEmpty()) return nullptr;
+    if (_alias_targets.empty()) return _direct_field ? &(sample.*_direct_field) : nullptr;
+    const QString Sample::*first = _alias_targets.front();
+    if (!first || (sample.*first).isEmpty()) return nullptr;
+    return &(sample.*first);
 }
 
 bool SampleColumnReader::names_column(const QString& name) const
@@ -262,11 +272,40 @@ std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr
     std::vector<QString> categories(samples.size());
     const auto& assignments = _scheme->sample_group_assignments;
     if (assignments.empty()) {
+        // Without assignments a sample's category follows from the text it is read from:
+        // the samples of a group, which hold one text, take the category worked out for
+        // the first of them (copying a text four times a sample costs more than that).
+        // The last few texts are kept, for groups that take turns.
         run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SampleColumnReader reader(_scheme->classification_column);
-                             for (std::size_t i = begin; i < end; ++i)
-                                 if (samples[i]) categories[i] = canonical_group_name(category_with(*samples[i], reader));
+                             struct Known {
+                                 const QChar* characters = nullptr;
+                                 qsizetype size = -1;
+                                 QString category;
+                             };
+                             constexpr std::size_t kKnown = 16;
+                             std::array<Known, kKnown> known;
+                             std::size_t next_known = 0;
+                             for (std::size_t i = begin; i < end; ++i) {
+                                 if (!samples[i]) continue;
+                                 const QString* text = reader.deciding_text(*samples[i]);
+                                 const Known* found = nullptr;
+                                 if (text)
+                                     for (const Known& entry : known)
+                                         if (entry.characters == text->constData() && entry.size == text->size()) {
+                                             found = &entry;
+                                             break;
+                                         }
+                                 if (found) {
+                                     categories[i] = found->category;
+                                     continue;
+                                 }
+                                 categories[i] = canonical_group_name(category_with(*samples[i], reader));
+                                 if (!text) continue;
+                                 known[next_known] = {text->constData(), text->size(), categories[i]};
+                                 next_known = (next_known + 1) % kKnown;
+                             }
                          });
         return categories;
     }

@@ -37,6 +37,10 @@ class SampleColumnReader {
 public:
     explicit SampleColumnReader(const std::optional<QString>& column);
     QString value(const Sample& sample) const;
+    // The sample's text that value() reads, where that text alone makes the value (the
+    // first field looked at, holding something): samples holding one text share it, so
+    // its value is worked out once. None otherwise.
+    const QString* deciding_text(const Sample& sample) const;
     const QString& key() const { return _key; }
     const QString& column() const { return _column; }
 

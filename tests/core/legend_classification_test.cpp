@@ -169,6 +169,38 @@ TEST(LegendCategory, ManySamplesReadSideBySideAsOneByOne)
     EXPECT_EQ(under_map[2], "Unclassified");
 }
 
+// Classified by a field, samples holding one text share its category: texts taking
+// turns (more of them than are kept at once), texts to trim, a blank text, and samples
+// whose field is empty, read from the next place the column names, come out as the
+// samples read one by one.
+TEST(LegendCategory, SamplesHoldingOneTextShareItsCategory)
+{
+    QStringList texts;
+    for (int k = 0; k < 20; ++k) texts << QStringLiteral("Unidad %1").arg(k);
+    texts << QStringLiteral("  Lavas ") << QStringLiteral("Lavas") << QStringLiteral("   ");
+    for (const char* column : {"Grupo", "source_file_name"}) {
+        const LegendStyleMap map(
+            std::make_shared<LegendScheme>(LegendScheme{.id = "l", .name = "l", .classification_column = column}));
+        std::vector<SamplePtr> samples;
+        for (int i = 0; i < 2 * static_cast<int>(SAMPLES_PER_CATEGORY_STRETCH) + 7; ++i) {
+            Sample s{.name = QStringLiteral("M-%1").arg(i), .sample_id = QStringLiteral("s%1").arg(i)};
+            // The same text object, so the same characters, for every sample of a group.
+            const QString& text = texts[i % texts.size()];
+            if (i % 13 != 5) {
+                s.group = text;
+                s.source_file_name = text;
+            }
+            s.extra_values["Grupo"] = QStringLiteral("De la tabla %1").arg(i % 3);
+            samples.push_back(std::make_shared<Sample>(std::move(s)));
+        }
+        const std::vector<QString> side_by_side = sample_legend_categories(samples, &map);
+        ASSERT_EQ(side_by_side.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(side_by_side[i], sample_legend_category(*samples[i], &map)) << column << " " << i;
+        EXPECT_EQ(side_by_side[20], "Lavas") << column;
+    }
+}
+
 TEST(LegendConfig, GroupStyleAndOverrideRecords)
 {
     const GroupStyle def = group_style_from_config(Record(nullptr), "Basalt");
