@@ -38,6 +38,12 @@ double searched_chemistry_number(const Sample& sample, const QString& name, cons
     return entry->second;
 }
 
+void ChemistryValueReader::note_lacking(const Sample& sample, std::uint32_t stamp)
+{
+    _looked_stamp = stamp;
+    if (!sample.chemistry.contains(_name)) _lacking_stamp = stamp;
+}
+
 void Sample::shrink_to_fit()
 {
     chemistry.shrink_to_fit();

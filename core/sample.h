@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -111,16 +112,33 @@ inline std::optional<double> hinted_chemistry_value(const Sample& sample, const 
     return number;
 }
 
-// One variable read from sample after sample through hinted_chemistry_number.
+// One variable read from sample after sample through hinted_chemistry_number. Maps
+// with the same keys stamp hold the same names in the same order: once a map of a
+// stamp is seen without the name, every map of that stamp is answered at once, without
+// a search that could only fail (a value most samples of a table lack, read from a
+// million of them).
 class ChemistryValueReader {
 public:
     explicit ChemistryValueReader(const QString& name) : _name(name), _key(name) {}
-    std::optional<double> value(const Sample& sample) { return hinted_chemistry_value(sample, _name, _key, _hint); }
+    std::optional<double> value(const Sample& sample)
+    {
+        const std::uint32_t stamp = sample.chemistry.keys_stamp();
+        if (stamp != 0 && stamp == _lacking_stamp) return std::nullopt;
+        std::optional<double> found = hinted_chemistry_value(sample, _name, _key, _hint);
+        if (!found && stamp != 0 && stamp != _looked_stamp) note_lacking(sample, stamp);
+        return found;
+    }
 
 private:
+    // Whether the maps of `stamp` lack the name (rather than hold a number that is
+    // not finite), asked once a stamp.
+    void note_lacking(const Sample& sample, std::uint32_t stamp);
+
     QString _name;
     SharedKey _key;
     std::size_t _hint = 0;
+    std::uint32_t _lacking_stamp = 0;
+    std::uint32_t _looked_stamp = 0;
 };
 
 // Samples are shared by identity between datasets, pages and selections.

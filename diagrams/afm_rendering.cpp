@@ -446,21 +446,22 @@ void AfmRender::sort_samples()
 {
     StyleInferenceSamples first_of_category(_options.group_style_source, _options.group_styles);
     _pairs.reserve(_options.samples.size());
+    AfmComponentReader reader;
     for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
         first_of_category.add(sample);
-        if (std::optional<AfmComponents> components = afm_components(*sample)) {
+        if (std::optional<AfmComponents> components = reader.components(*sample)) {
             _pairs.push_back({sample, std::move(*components)});
             continue;
         }
-        const QStringList reasons = afm_omission_reasons(*sample);
+        const QStringList reasons = reader.omission_reasons(*sample);
         ++_summary.total_omitted;
         _summary.missing_mgo += reasons.contains(QStringLiteral("missing_mgo"));
         _summary.missing_iron += reasons.contains(QStringLiteral("missing_iron"));
         _summary.missing_alkalis += reasons.contains(QStringLiteral("missing_alkalis"));
         _summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
         _summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
-        if (std::optional<QString> warning = afm_omission_warning(*sample)) _warnings.append(std::move(*warning));
+        if (std::optional<QString> warning = afm_omission_warning(*sample, reasons)) _warnings.append(std::move(*warning));
     }
     if (_style.plot_subalkaline_samples_only) {
         _summary.valid_afm_samples = static_cast<int>(_pairs.size());

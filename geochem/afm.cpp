@@ -12,18 +12,43 @@ struct RawComponents {
     QString iron_source;
 };
 
-RawComponents read_components(const Sample& sample)
+const QString& sodium_key()
+{
+    static const QString key = QStringLiteral("Na2O");
+    return key;
+}
+const QString& potassium_key()
+{
+    static const QString key = QStringLiteral("K2O");
+    return key;
+}
+const QString& magnesium_key()
+{
+    static const QString key = QStringLiteral("MgO");
+    return key;
+}
+
+// The components from `read(key)`, the sample's finite value under one of the keys
+// above, TOTAL_ALKALIS or the total-iron rule's (none where it holds none).
+template <typename Read>
+RawComponents read_components_by(Read&& read)
 {
     RawComponents r;
-    r.a = afm_total_alkalis(sample);
-    r.m = sample.value(QStringLiteral("MgO"));
+    r.a = read(TOTAL_ALKALIS);
+    if (!r.a) r.a = total_alkalis(read(sodium_key()), read(potassium_key()));
+    r.m = read(magnesium_key());
     // F is total iron, by the one rule: a ferrous FeO beside Fe2O3 or a stated total
     // would otherwise place the sample by part of its iron.
-    if (const std::optional<TotalIron> iron = total_iron(sample)) {
+    if (const std::optional<TotalIron> iron = total_iron_by(read)) {
         r.f = iron->value;
         r.iron_source = total_iron_source_name(iron->source);
     }
     return r;
+}
+
+RawComponents read_components(const Sample& sample)
+{
+    return read_components_by([&sample](const QString& key) { return sample.value(key); });
 }
 
 // Laboratories sometimes code below-detection values as negative numbers; such a
@@ -47,26 +72,16 @@ void count_reasons(const QStringList& reasons, AfmOmissionSummary& summary)
     if (reasons.contains(QStringLiteral("negative_component"))) ++summary.negative_component;
 }
 
-}  // namespace
-
-std::optional<double> afm_total_alkalis(const Sample& sample)
+std::optional<AfmComponents> components_of(const RawComponents& r)
 {
-    if (const auto stored = sample.value(TOTAL_ALKALIS)) return stored;
-    return total_alkalis(sample);
-}
-
-std::optional<AfmComponents> afm_components(const Sample& sample)
-{
-    const RawComponents r = read_components(sample);
     if (!r.a || !r.f || !r.m) return std::nullopt;
     if (has_negative(r)) return std::nullopt;
     if ((*r.a + *r.f) + *r.m <= 0.0) return std::nullopt;
     return AfmComponents{*r.a, *r.f, *r.m, r.iron_source};
 }
 
-QStringList afm_omission_reasons(const Sample& sample)
+QStringList omission_reasons_of(const RawComponents& r)
 {
-    const RawComponents r = read_components(sample);
     QStringList reasons;
     if (!r.a) reasons << QStringLiteral("missing_alkalis");
     if (!r.f) reasons << QStringLiteral("missing_iron");
@@ -79,6 +94,48 @@ QStringList afm_omission_reasons(const Sample& sample)
     return reasons;
 }
 
+}  // namespace
+
+std::optional<double> afm_total_alkalis(const Sample& sample)
+{
+    if (const auto stored = sample.value(TOTAL_ALKALIS)) return stored;
+    return total_alkalis(sample);
+}
+
+std::optional<AfmComponents> afm_components(const Sample& sample) { return components_of(read_components(sample)); }
+
+QStringList afm_omission_reasons(const Sample& sample) { return omission_reasons_of(read_components(sample)); }
+
+AfmComponentReader::AfmComponentReader()
+    : _total_alkalis(TOTAL_ALKALIS), _na2o(sodium_key()), _k2o(potassium_key()), _mgo(magnesium_key()),
+      _feot(total_iron_feo_key()), _fe2o3t(total_iron_fe2o3_key()), _feo(ferrous_iron_key()), _fe2o3(ferric_iron_key())
+{
+}
+
+std::optional<AfmComponents> AfmComponentReader::components(const Sample& sample)
+{
+    return components_of(read_components_by([&](const QString& key) { return value(sample, key); }));
+}
+
+QStringList AfmComponentReader::omission_reasons(const Sample& sample)
+{
+    return omission_reasons_of(read_components_by([&](const QString& key) { return value(sample, key); }));
+}
+
+std::optional<double> AfmComponentReader::value(const Sample& sample, const QString& key)
+{
+    // read_components_by asks by the keys' own objects: each has its reader.
+    if (&key == &TOTAL_ALKALIS) return _total_alkalis.value(sample);
+    if (&key == &sodium_key()) return _na2o.value(sample);
+    if (&key == &potassium_key()) return _k2o.value(sample);
+    if (&key == &magnesium_key()) return _mgo.value(sample);
+    if (&key == &total_iron_feo_key()) return _feot.value(sample);
+    if (&key == &total_iron_fe2o3_key()) return _fe2o3t.value(sample);
+    if (&key == &ferrous_iron_key()) return _feo.value(sample);
+    if (&key == &ferric_iron_key()) return _fe2o3.value(sample);
+    return sample.value(key);
+}
+
 QString omission_reason_label(const QString& reason)
 {
     if (reason == QStringLiteral("missing_alkalis")) return QStringLiteral("A (Na2O + K2O)");
@@ -89,7 +146,11 @@ QString omission_reason_label(const QString& reason)
 
 std::optional<QString> afm_omission_warning(const Sample& sample)
 {
-    const QStringList reasons = afm_omission_reasons(sample);
+    return afm_omission_warning(sample, afm_omission_reasons(sample));
+}
+
+std::optional<QString> afm_omission_warning(const Sample& sample, const QStringList& reasons)
+{
     if (reasons.isEmpty()) return std::nullopt;
     QStringList labels;
     for (const QString& code : reasons)

@@ -43,12 +43,30 @@ struct AfmOmissionSummary {
 
 // A stored "Na2O + K2O" wins over the sum of the two oxides.
 std::optional<double> afm_total_alkalis(const Sample& sample);
+
+// afm_components and afm_omission_reasons over samples read one after another: each
+// value is looked for where the sample before held it (ChemistryValueReader), as a
+// render reads a million samples. The same answers as the functions below.
+class AfmComponentReader {
+public:
+    AfmComponentReader();
+    std::optional<AfmComponents> components(const Sample& sample);
+    QStringList omission_reasons(const Sample& sample);
+
+private:
+    std::optional<double> value(const Sample& sample, const QString& key);
+
+    ChemistryValueReader _total_alkalis, _na2o, _k2o, _mgo, _feot, _fe2o3t, _feo, _fe2o3;
+};
+
 // No value when a component is missing or negative, or when A + F + M <= 0.
 std::optional<AfmComponents> afm_components(const Sample& sample);
 // Codes in order: "missing_alkalis", "missing_iron", "missing_mgo"; otherwise at most
 // one of "negative_component" and "nonpositive_total". Empty when plottable.
 QStringList afm_omission_reasons(const Sample& sample);
 std::optional<QString> afm_omission_warning(const Sample& sample);
+// The same, for the reasons afm_omission_reasons gave the sample.
+std::optional<QString> afm_omission_warning(const Sample& sample, const QStringList& reasons);
 QString omission_reason_label(const QString& reason);
 
 AfmOmissionSummary summarize_afm_omissions(const std::vector<const Sample*>& samples);

@@ -309,6 +309,45 @@ TEST(SmallOrderedMap, HintedReadsGiveWhatTheValueGives)
     }
 }
 
+// Maps copied from a stamped map share its stamp, which tells a reader that they lack
+// a name once one of them does: the reads still give what the value gives, for maps
+// of two stamps taking turns (one lacking the name, one holding it, not finite in
+// some), a copy whose names changed since, and maps of no stamp.
+TEST(SmallOrderedMap, ReadsOfMapsStampedAlikeGiveWhatTheValueGives)
+{
+    const auto stamped = [](std::vector<std::pair<QString, double>> entries) {
+        SmallOrderedMap<QString, double> map;
+        for (const auto& [key, value] : entries) map.insert_or_assign(key, value);
+        map.stamp_keys();
+        return map;
+    };
+    const SmallOrderedMap<QString, double> without = stamped({{"SiO2", 50.0}, {"Na2O", 3.0}});
+    const SmallOrderedMap<QString, double> with = stamped({{"SiO2", 50.0}, {"K2O", 1.0}, {"Na2O", 3.0}});
+    ASSERT_NE(without.keys_stamp(), 0u);
+    ASSERT_NE(without.keys_stamp(), with.keys_stamp());
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 12; ++i) {
+        // Samples 1, 4, 5, 7 and 10 hold K2O, sample 4's not a number.
+        const bool holding = i % 3 == 1 || i == 5;
+        auto sample = std::make_shared<Sample>();
+        sample->chemistry = holding ? with : without;
+        sample->chemistry.insert_or_assign(QStringLiteral("SiO2"), 50.0 + i);
+        if (holding) sample->chemistry.insert_or_assign(QStringLiteral("K2O"), i == 4 ? std::nan("") : 1.0 + i);
+        if (i == 6) sample->chemistry.insert_or_assign(QStringLiteral("K2O"), 2.5);  // its names changed
+        ASSERT_EQ(sample->chemistry.keys_stamp() != 0, i != 6) << i;
+        samples.push_back(sample);
+    }
+    auto plain = std::make_shared<Sample>();
+    plain->chemistry.insert_or_assign(QStringLiteral("K2O"), 0.7);
+    samples.push_back(plain);
+    samples.push_back(samples[0]);
+    for (const QString& name : {QStringLiteral("K2O"), QStringLiteral("Na2O"), QStringLiteral("MgO")}) {
+        ChemistryValueReader reader(name);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            EXPECT_EQ(reader.value(*samples[i]), samples[i]->value(name)) << name.toStdString() << " of sample " << i;
+    }
+}
+
 TEST(SmallOrderedMap, SampleMapsKeepTheirMeaning)
 {
     Sample a;

@@ -61,6 +61,31 @@ TEST(Afm, ReasonsAndWarnings)
         else
             EXPECT_FALSE(warning);
     }
+    // Read one after another by one reader (twice over, so each read starts where the
+    // sample before left it), as by the functions one sample at a time; and so for
+    // samples whose maps are copies of one stamped map, none of them holding a stated
+    // total, total iron or Fe2O3, some a value that is not finite.
+    std::vector<Sample> samples;
+    for (const auto& c : cases) samples.push_back(c.sample);
+    SmallOrderedMap<QString, double> stamped;
+    for (const char* name : {"Na2O", "K2O", "FeO", "MgO"}) stamped.insert_or_assign(QString::fromLatin1(name), 1.0);
+    stamped.stamp_keys();
+    for (int i = 0; i < 6; ++i) {
+        Sample s = make_sample({});
+        s.name = QStringLiteral("T-%1").arg(i);
+        s.chemistry = stamped;
+        s.chemistry.insert_or_assign(QStringLiteral("MgO"), i == 2 ? std::nan("") : 2.0 + i);
+        s.chemistry.insert_or_assign(QStringLiteral("FeO"), i == 4 ? -1.0 : 5.0);
+        samples.push_back(s);
+    }
+    AfmComponentReader reader;
+    for (int round = 0; round < 2; ++round)
+        for (const Sample& sample : samples) {
+            EXPECT_EQ(reader.components(sample), afm_components(sample)) << sample.name.toStdString();
+            EXPECT_EQ(reader.omission_reasons(sample), afm_omission_reasons(sample)) << sample.name.toStdString();
+            EXPECT_EQ(afm_omission_warning(sample, afm_omission_reasons(sample)), afm_omission_warning(sample));
+        }
+    EXPECT_EQ(reader.components(samples.back()), (AfmComponents{2.0, 5.0, 7.0, "FeO"}));
     EXPECT_EQ(omission_reason_label("nonpositive_total"), "nonpositive_total");
     EXPECT_EQ(omission_reason_label("negative_component"), "negative_component");
     EXPECT_EQ(omission_reason_label("missing_mgo"), "M (MgO)");
