@@ -97,14 +97,14 @@ struct SampleReader {
 // Many samples' stored values, each name found first where it stood in the sample
 // before: samples of one table keep their chemistry in one order.
 struct ColumnReader {
-    const Sample* sample = nullptr;
-    const QString& other;
-    std::size_t hints[STORED_COUNT] = {};
-    Opt operator()(int slot)
+    explicit ColumnReader(const QString& other)
+        : readers(chemistry_readers(std::span<const QString>(&stored_name(0), static_cast<std::size_t>(OTHER))))
     {
-        return chemistry_value_at_hint(*sample, slot == OTHER ? other : stored_name(slot),
-                                       hints[static_cast<std::size_t>(slot)]);
+        readers.emplace_back(other);
     }
+    const Sample* sample = nullptr;
+    std::vector<ChemistryValueReader> readers;  // a slot's, OTHER's last
+    Opt operator()(int slot) { return readers[static_cast<std::size_t>(slot)].value(*sample); }
 };
 
 template <typename Read>
@@ -212,7 +212,7 @@ std::vector<double> frost_variable_values(std::span<const std::shared_ptr<Sample
     std::vector<double> values(samples.size());
     run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
-                         ColumnReader read{.other = variable};
+                         ColumnReader read(variable);
                          for (std::size_t i = begin; i < end; ++i) {
                              read.sample = samples[i].get();
                              values[i] = frost_value(formula, read, options).value_or(none);

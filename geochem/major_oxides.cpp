@@ -30,36 +30,25 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
     return sample.value(name);
 }
 
-std::optional<double> chemistry_value_at_hint(const Sample& sample, const QString& key, std::size_t& hint)
-{
-    const auto& chemistry = sample.chemistry;
-    const std::size_t count = chemistry.size();
-    std::size_t at = hint;
-    const auto holds_key = [&key](const QString& stored) {
-        return stored.size() == key.size() &&
-               std::memcmp(stored.constData(), key.constData(), static_cast<std::size_t>(key.size()) * sizeof(QChar)) == 0;
-    };
-    if (at >= count || !holds_key(chemistry.begin()[at].first)) {
-        at = static_cast<std::size_t>(chemistry.find(key) - chemistry.begin());
-        if (at == count) return std::nullopt;
-        hint = at;
-    }
-    const double value = chemistry.begin()[at].second;
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, IronHints& hints)
+std::optional<double> total_iron_as_feo_read(const Sample& sample, IronReaders& readers)
 {
     const std::optional<TotalIron> iron = total_iron_by([&](const QString& key) {
-        std::size_t& hint = &key == &total_iron_feo_key()     ? hints.feot
-                            : &key == &total_iron_fe2o3_key() ? hints.fe2o3t
-                            : &key == &ferrous_iron_key()     ? hints.feo
-                                                              : hints.fe2o3;
-        return chemistry_value_at_hint(sample, key, hint);
+        ChemistryValueReader& reader = &key == &total_iron_feo_key()     ? readers.feot
+                                       : &key == &total_iron_fe2o3_key() ? readers.fe2o3t
+                                       : &key == &ferrous_iron_key()     ? readers.feo
+                                                                         : readers.fe2o3;
+        return reader.value(sample);
     });
     if (!iron) return std::nullopt;
     return iron->value;
+}
+
+std::vector<ChemistryValueReader> chemistry_readers(std::span<const QString> names)
+{
+    std::vector<ChemistryValueReader> readers;
+    readers.reserve(names.size());
+    for (const QString& name : names) readers.emplace_back(name);
+    return readers;
 }
 
 namespace {
@@ -74,17 +63,15 @@ std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
     struct Column {
-        QString name;
         bool total_iron = false;
-        std::size_t hint = 0;
-        IronHints iron_hints = {};
+        ChemistryValueReader reader;
+        IronReaders iron = {};
     };
     std::vector<Column> columns;
     columns.reserve(variables.size());
     for (const QString& variable : variables) {
-        QString name = trim_text(variable);
-        const bool total_iron = name == QStringLiteral("FeO(t)");
-        columns.push_back({std::move(name), total_iron});
+        const QString name = trim_text(variable);
+        columns.push_back({name == QStringLiteral("FeO(t)"), ChemistryValueReader(name)});
     }
     std::vector<std::vector<double>> values(columns.size(), std::vector<double>(samples.size()));
     // Sample by sample, so that each sample's chemistry is visited once for all columns;
@@ -96,9 +83,8 @@ std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared
                              const Sample& sample = *samples[i];
                              for (std::size_t c = 0; c < own.size(); ++c) {
                                  Column& column = own[c];
-                                 const auto value = column.total_iron
-                                                        ? total_iron_as_feo_at_hint(sample, column.iron_hints)
-                                                        : chemistry_value_at_hint(sample, column.name, column.hint);
+                                 const auto value = column.total_iron ? total_iron_as_feo_read(sample, column.iron)
+                                                                      : column.reader.value(sample);
                                  values[c][i] = value ? *value : none;
                              }
                          }

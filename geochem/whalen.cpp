@@ -114,10 +114,11 @@ struct SampleReader {
 // Reads many samples in turn; each stored value is found by position guess.
 struct ColumnReader {
     const Sample* sample = nullptr;
-    std::size_t hints[STORED_COUNT] = {};
-    IronHints iron_hints = {};
-    Opt stored(int i) { return chemistry_value_at_hint(*sample, stored_name(i), hints[i]); }
-    Opt total_iron() { return total_iron_as_feo_at_hint(*sample, iron_hints); }
+    std::vector<ChemistryValueReader> readers =
+        chemistry_readers(std::span<const QString>(&stored_name(0), static_cast<std::size_t>(STORED_COUNT)));
+    IronReaders iron = {};
+    Opt stored(int i) { return readers[static_cast<std::size_t>(i)].value(*sample); }
+    Opt total_iron() { return total_iron_as_feo_read(*sample, iron); }
 };
 
 // Fewer samples than this a stretch: threads would not pay for themselves.
