@@ -324,16 +324,18 @@ void PearceRender::sort_samples()
         if (s) _input.push_back(s);
     _visible_samples.reserve(_input.size());
     _visible_points.reserve(_input.size());
-    _input_categories.reserve(_input.size());
     _visible_categories.reserve(_input.size());
     const GroupStyleSource* classifier = _options.group_style_source;
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     QSet<QString> seen_visible_categories;
-    for (const SamplePtr& sample : _input) {
-        _input_categories.push_back(sample_legend_category(*sample, classifier));
-        const QString& category = _input_categories.back();
+    // The categories of every sample at once, side by side, a group's text once.
+    _input_categories = sample_legend_categories(_input, classifier);
+    PearceRatioReader reader;
+    for (std::size_t i = 0; i < _input.size(); ++i) {
+        const SamplePtr& sample = _input[i];
+        const QString& category = _input_categories[i];
         first_of_category.add(sample, category);
-        const std::optional<PearceRatios> ratios = pearce_ratios(*sample);
+        const std::optional<PearceRatios> ratios = reader.ratios(*sample);
         if (!ratios) {
             _omitted.push_back(sample.get());
             continue;

@@ -13,6 +13,13 @@ Values read(const Sample& sample)
     return {sample.value(QStringLiteral("Nb")), sample.value(QStringLiteral("Th")), sample.value(QStringLiteral("Yb"))};
 }
 
+std::optional<PearceRatios> ratios_of(const Values& v)
+{
+    if (!v.nb || !v.th || !v.yb) return std::nullopt;
+    if (*v.nb <= 0.0 || *v.th <= 0.0 || *v.yb <= 0.0) return std::nullopt;
+    return PearceRatios{*v.nb / *v.yb, *v.th / *v.yb};
+}
+
 QString label(const QString& reason)
 {
     if (reason == QStringLiteral("missing_nb")) return QStringLiteral("missing Nb");
@@ -24,12 +31,16 @@ QString label(const QString& reason)
 
 }  // namespace
 
-std::optional<PearceRatios> pearce_ratios(const Sample& sample)
+std::optional<PearceRatios> pearce_ratios(const Sample& sample) { return ratios_of(read(sample)); }
+
+PearceRatioReader::PearceRatioReader()
+    : _nb(QStringLiteral("Nb")), _th(QStringLiteral("Th")), _yb(QStringLiteral("Yb"))
 {
-    const Values v = read(sample);
-    if (!v.nb || !v.th || !v.yb) return std::nullopt;
-    if (*v.nb <= 0.0 || *v.th <= 0.0 || *v.yb <= 0.0) return std::nullopt;
-    return PearceRatios{*v.nb / *v.yb, *v.th / *v.yb};
+}
+
+std::optional<PearceRatios> PearceRatioReader::ratios(const Sample& sample)
+{
+    return ratios_of({_nb.value(sample), _th.value(sample), _yb.value(sample)});
 }
 
 QStringList pearce_omission_reasons(const Sample& sample)

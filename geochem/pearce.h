@@ -28,6 +28,16 @@ struct PearceOmissionSummary {
 };
 
 std::optional<PearceRatios> pearce_ratios(const Sample& sample);
+// pearce_ratios of samples read one after another, each value where the sample before
+// held it (ChemistryValueReader), as a render reads a million samples.
+class PearceRatioReader {
+public:
+    PearceRatioReader();
+    std::optional<PearceRatios> ratios(const Sample& sample);
+
+private:
+    ChemistryValueReader _nb, _th, _yb;
+};
 // "missing_nb", "missing_th", "missing_yb", then "nonpositive".
 QStringList pearce_omission_reasons(const Sample& sample);
 std::optional<QString> pearce_omission_warning(const Sample& sample);

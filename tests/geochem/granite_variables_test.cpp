@@ -246,6 +246,12 @@ TEST(Pearce, RatiosReasonsWarnings)
         EXPECT_EQ(pearce_omission_reasons(c.sample), c.reasons);
         EXPECT_FALSE(pearce_ratios(c.sample));
     }
+    // Read one after another by one reader, twice over, as one sample at a time.
+    PearceRatioReader reader;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(reader.ratios(ok), pearce_ratios(ok));
+        for (const auto& c : cases) EXPECT_EQ(reader.ratios(c.sample), pearce_ratios(c.sample));
+    }
     EXPECT_EQ(pearce_omission_warning(make_sample({{"Th", 1.0}}, "A-12")),
               "Sample A-12 omitted from Pearce: missing Nb, missing Yb.");
     EXPECT_EQ(pearce_omission_warning(make_sample({{"Nb", 1.0}, {"Yb", 0.0}}, "A-12")),
