@@ -13,8 +13,8 @@
 #include <QStringList>
 
 #include <cmath>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -124,7 +124,7 @@ public:
     {
         const std::uint32_t stamp = sample.chemistry.keys_stamp();
         if (stamp != 0 && stamp == _lacking_stamp) return std::nullopt;
-        std::optional<double> found = hinted_chemistry_value(sample, _name, _key, _hint);
+        const std::optional<double> found = hinted_chemistry_value(sample, _name, _key, _hint);
         if (!found && stamp != 0 && stamp != _looked_stamp) note_lacking(sample, stamp);
         return found;
     }

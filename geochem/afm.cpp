@@ -107,8 +107,7 @@ std::optional<AfmComponents> afm_components(const Sample& sample) { return compo
 QStringList afm_omission_reasons(const Sample& sample) { return omission_reasons_of(read_components(sample)); }
 
 AfmComponentReader::AfmComponentReader()
-    : _total_alkalis(TOTAL_ALKALIS), _na2o(sodium_key()), _k2o(potassium_key()), _mgo(magnesium_key()),
-      _feot(total_iron_feo_key()), _fe2o3t(total_iron_fe2o3_key()), _feo(ferrous_iron_key()), _fe2o3(ferric_iron_key())
+    : _total_alkalis(TOTAL_ALKALIS), _na2o(sodium_key()), _k2o(potassium_key()), _mgo(magnesium_key())
 {
 }
 
@@ -124,16 +123,13 @@ QStringList AfmComponentReader::omission_reasons(const Sample& sample)
 
 std::optional<double> AfmComponentReader::value(const Sample& sample, const QString& key)
 {
-    // read_components_by asks by the keys' own objects: each has its reader.
+    // read_components_by asks by the keys' own objects: each has its reader, the
+    // total-iron rule's among the iron readers.
     if (&key == &TOTAL_ALKALIS) return _total_alkalis.value(sample);
     if (&key == &sodium_key()) return _na2o.value(sample);
     if (&key == &potassium_key()) return _k2o.value(sample);
     if (&key == &magnesium_key()) return _mgo.value(sample);
-    if (&key == &total_iron_feo_key()) return _feot.value(sample);
-    if (&key == &total_iron_fe2o3_key()) return _fe2o3t.value(sample);
-    if (&key == &ferrous_iron_key()) return _feo.value(sample);
-    if (&key == &ferric_iron_key()) return _fe2o3.value(sample);
-    return sample.value(key);
+    return _iron.value(sample, key);
 }
 
 QString omission_reason_label(const QString& reason)

@@ -4,6 +4,7 @@
 // Components are returned raw; callers close them to 100.
 
 #include "core/sample.h"
+#include "geochem/major_oxides.h"
 #include "geochem/total_iron.h"
 
 #include <QString>
@@ -56,7 +57,8 @@ public:
 private:
     std::optional<double> value(const Sample& sample, const QString& key);
 
-    ChemistryValueReader _total_alkalis, _na2o, _k2o, _mgo, _feot, _fe2o3t, _feo, _fe2o3;
+    ChemistryValueReader _total_alkalis, _na2o, _k2o, _mgo;
+    IronReaders _iron;
 };
 
 // No value when a component is missing or negative, or when A + F + M <= 0.

@@ -30,15 +30,23 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
     return sample.value(name);
 }
 
+std::optional<double> IronReaders::value(const Sample& sample, const QString& key)
+{
+    ChemistryValueReader& reader = &key == &total_iron_feo_key()     ? feot
+                                   : &key == &total_iron_fe2o3_key() ? fe2o3t
+                                   : &key == &ferrous_iron_key()     ? feo
+                                                                     : fe2o3;
+    return reader.value(sample);
+}
+
+std::optional<TotalIron> IronReaders::total_iron(const Sample& sample)
+{
+    return total_iron_by([&](const QString& key) { return value(sample, key); });
+}
+
 std::optional<double> total_iron_as_feo_read(const Sample& sample, IronReaders& readers)
 {
-    const std::optional<TotalIron> iron = total_iron_by([&](const QString& key) {
-        ChemistryValueReader& reader = &key == &total_iron_feo_key()     ? readers.feot
-                                       : &key == &total_iron_fe2o3_key() ? readers.fe2o3t
-                                       : &key == &ferrous_iron_key()     ? readers.feo
-                                                                         : readers.fe2o3;
-        return reader.value(sample);
-    });
+    const std::optional<TotalIron> iron = readers.total_iron(sample);
     if (!iron) return std::nullopt;
     return iron->value;
 }

@@ -27,6 +27,12 @@ struct IronReaders {
     ChemistryValueReader fe2o3t{total_iron_fe2o3_key()};
     ChemistryValueReader feo{ferrous_iron_key()};
     ChemistryValueReader fe2o3{ferric_iron_key()};
+
+    // The sample's value under one of the four keys, as total_iron_by asks for it (by
+    // the key's own object).
+    std::optional<double> value(const Sample& sample, const QString& key);
+    // The total-iron rule over the sample's values so read.
+    std::optional<TotalIron> total_iron(const Sample& sample);
 };
 // "FeO(t)" as major_oxide_value gives it, each stored value read by its reader.
 std::optional<double> total_iron_as_feo_read(const Sample& sample, IronReaders& readers);

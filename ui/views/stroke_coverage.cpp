@@ -572,7 +572,7 @@ int StrokeCoverage::strip_height_for(std::size_t slots) const
     const int shared = (_height + 3 * threads - 1) / (3 * threads);
     const int tall = (shared + 7) / 8 * 8;
     const std::size_t row_bytes = std::max<std::size_t>(_stride * slots, 1);
-    const int fits = static_cast<int>(std::min<std::size_t>(kStackedStripBytes / row_bytes, INT_MAX)) / 8 * 8;
+    const int fits = static_cast<int>(std::min<std::size_t>(kTallStripBytes / row_bytes, INT_MAX)) / 8 * 8;
     return std::max(kStrip, std::min(tall, fits));
 }
 

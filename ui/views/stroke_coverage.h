@@ -96,7 +96,7 @@ private:
     static constexpr int kStackedRuns = 8;
     // The most bytes of cover a strip of paint_stacked() or paint_looks() holds, where
     // it is taller than kStrip.
-    static constexpr std::size_t kStackedStripBytes = std::size_t{256} << 10;
+    static constexpr std::size_t kTallStripBytes = std::size_t{256} << 10;
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others; strips of greater
     // `weight` (one per strip, when given) are handed out first.
