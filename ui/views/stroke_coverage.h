@@ -95,8 +95,11 @@ private:
     // reaches two of them is worked out in both.
     static constexpr int kStackedRuns = 8;
     // The most bytes of cover a strip of paint_stacked() or paint_looks() holds, where
-    // it is taller than kStrip.
-    static constexpr std::size_t kTallStripBytes = std::size_t{256} << 10;
+    // it is taller than kStrip: about the cache a core of today keeps to itself (a
+    // dozen looks' shares beside the cover make a strip of a spider plot's width some
+    // 6 KB a row, and at a quarter of this its strips were held to 40 rows, each
+    // reading every piece of line again).
+    static constexpr std::size_t kTallStripBytes = std::size_t{1024} << 10;
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others; strips of greater
     // `weight` (one per strip, when given) are handed out first.
