@@ -28,6 +28,10 @@ std::size_t MultielementMarkers::run_of(std::size_t index) const
 
 namespace {
 
+// A text of its own with the same characters: its references are counted apart from
+// the original's.
+QString own_text(const QString& text) { return text.isEmpty() ? text : QString(text.constData(), text.size()); }
+
 void write_marker_tooltip(QString& out, const QString& name, const QString& element, double value)
 {
     char digits[64];
@@ -339,6 +343,19 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
     constexpr std::size_t kAhead = 8;
     run_in_stretches(count, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
         Places at = from[stretch];
+        // Every marker's look names the styles' texts, which all the stretches share:
+        // each stretch counts its references on copies of its own, rather than every
+        // thread on the same few counts for each of a million samples.
+        const QString edge_color = own_text(_style.sample_edge_color);
+        std::vector<std::pair<const ResolvedMarkerStyle*, ResolvedMarkerStyle>> styles;
+        const auto own_style = [&styles](const ResolvedMarkerStyle* shared) -> const ResolvedMarkerStyle& {
+            for (const auto& [from, copy] : styles)
+                if (from == shared) return copy;
+            ResolvedMarkerStyle copy = *shared;
+            copy.marker_shape = own_text(shared->marker_shape);
+            copy.marker_color = own_text(shared->marker_color);
+            return styles.emplace_back(shared, std::move(copy)).second;
+        };
         for (std::size_t i = begin; i < end; ++i) {
             if (i + kAhead < end) {
                 const Sample& coming = *_plotted[i + kAhead].series->sample;
@@ -367,7 +384,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             if (!own.markers) continue;
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
             sample_markers.runs[at.run++] = {
-                sample_render_point(sample, {}, *own.resolved, _diagram_style, _style.sample_edge_color, is_selected),
+                sample_render_point(sample, {}, own_style(own.resolved), _diagram_style, edge_color, is_selected),
                 at.marker};
             for (const NormalizedPoint& p : all) {
                 sample_markers.positions[at.marker] = scene_point(entry, p);
