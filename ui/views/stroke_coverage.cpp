@@ -606,6 +606,37 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                                  std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
                                  std::size_t gain_stride, int first_column, int end_column)
 {
+#if VARONITE_WIDE_ROWS
+    static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    if (widest && _sixteen_rows) {
+        stroke_rows_widest(source, half_width, row_begin, row_end, strip_cells, first_line, last_line, gain_stride,
+                           first_column, end_column);
+        return;
+    }
+#endif
+    stroke_rows_here(source, half_width, row_begin, row_end, strip_cells, first_line, last_line, gain_stride,
+                     first_column, end_column);
+}
+
+#if VARONITE_WIDE_ROWS
+template <class Source>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void StrokeCoverage::stroke_rows_widest(
+    const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
+    std::size_t first_line, std::size_t last_line, std::size_t gain_stride, int first_column, int end_column)
+{
+    stroke_rows_here(source, half_width, row_begin, row_end, strip_cells, first_line, last_line, gain_stride,
+                     first_column, end_column);
+}
+#endif
+
+template <class Source>
+[[gnu::always_inline]] inline void StrokeCoverage::stroke_rows_here(const Source& source, double half_width,
+                                                                    int row_begin, int row_end,
+                                                                    std::uint8_t* strip_cells, std::size_t first_line,
+                                                                    std::size_t last_line, std::size_t gain_stride,
+                                                                    int first_column, int end_column)
+{
     // Held in locals: a byte written through `cells` could be any member for the
     // compiler, which would read them again after every write.
     const std::size_t stride = _stride;
@@ -701,7 +732,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             // each side for rounding. (A group of four may write up to three cells past a
             // row's run; those lie beyond the stroke's reach and get no cover.) Where every
             // one of them is already full on every row, the segment changes nothing there.
-            const auto columns_of = [&](int from, int to) {
+            const auto columns_of = [&](int from, int to) __attribute__((always_inline)) {
                 float left = box_left, right = box_right;
                 if (steep) {
                     const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
@@ -713,7 +744,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                                  static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
             };
             // Rows [band_top, band_bottom] of the segment, as one row at a time would cover them.
-            const auto cover_rows = [&](int band_top, int band_bottom) {
+            const auto cover_rows = [&](int band_top, int band_bottom) __attribute__((always_inline)) {
 #if defined(__SSE2__)
                 // A thin line's steep segment reaches at most four cells of a row (its spread
                 // is below one and a half cells): its rows go four at a time.

@@ -135,6 +135,17 @@ private:
     void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
                      std::size_t first_line = 0, std::size_t last_line = SIZE_MAX, std::size_t gain_stride = 0,
                      int first_column = 0, int end_column = INT_MAX);
+    // stroke_rows' work, and the same compiled for the widest registers, where the
+    // steep segments' rows are covered inside the loop over the segments rather than
+    // called for each segment.
+    template <class Source>
+    void stroke_rows_here(const Source& source, double half_width, int row_begin, int row_end,
+                          std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
+                          std::size_t gain_stride, int first_column, int end_column);
+    template <class Source>
+    void stroke_rows_widest(const Source& source, double half_width, int row_begin, int row_end,
+                            std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
+                            std::size_t gain_stride, int first_column, int end_column);
 
     int _width = 0;
     int _height = 0;
