@@ -235,9 +235,13 @@ struct PiecedPolylines {
 // first, so a line below adds to a pixel only the cover the lines above left, and that
 // share goes to its look (slot: the look's place plus one).
 struct StackedPieces {
-    struct Piece {
+    // A piece's highest and lowest point, apart from the rest: every strip reads these
+    // of every piece, and only the pieces that reach it are read further.
+    struct Rows {
         float highest;
         float lowest;
+    };
+    struct Piece {
         std::uint32_t first;
         // The points (at most kSegments + 1) in the low byte, the slot above it.
         std::uint32_t count_and_slot;
@@ -256,6 +260,7 @@ struct StackedPieces {
 
     // Hundreds of megabytes for a million lines, every byte written by the stretches:
     // filled first on one thread, they would be written twice, the first time alone.
+    PaintList<Rows> rows;
     PaintList<Piece> pieces;
     PaintList<GridPoint> points;
     std::size_t total = 0;
@@ -290,6 +295,7 @@ struct StackedPieces {
             point_from[k + 1] += point_from[k];
         }
         total = piece_from[stretches];
+        rows = PaintList<Rows>(total);
         pieces = PaintList<Piece>(total);
         points = PaintList<GridPoint>(point_from[stretches]);
         std::vector<std::vector<std::ptrdiff_t>> reaching(
@@ -310,7 +316,8 @@ struct StackedPieces {
                     const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);
                     const auto [left, right] = columns_reached(points, line_start + first, line_start + end_point);
                     add_strip_reach(own_reach, strips, strip_height, highest, lowest, reach);
-                    pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
+                    rows[next_piece] = Rows{highest, lowest};
+                    pieces[next_piece++] = Piece{static_cast<std::uint32_t>(line_start + first),
                                                  static_cast<std::uint32_t>(end_point - first) | (line.look + 1) << 8,
                                                  outward_column(std::floor(left), kUnboundedLeft),
                                                  outward_column(std::ceil(right), kUnboundedRight)};
@@ -326,8 +333,18 @@ struct StackedPieces {
     std::size_t size() const { return total; }
     bool may_reach(std::size_t piece, float radius, float top, float bottom) const
     {
-        const Piece& p = pieces[piece];
+        const Rows& p = rows[piece];
         return p.lowest + radius > top && p.highest - radius < bottom;
+    }
+    // The first piece from `from` that may_reach the rows, or `end`: most pieces reach
+    // none of a strip's rows, and are passed over without a branch each.
+    std::size_t next_reaching(std::size_t from, std::size_t end, float radius, float top, float bottom) const
+    {
+        for (; from < end; ++from) {
+            const Rows& p = rows[from];
+            if ((p.lowest + radius > top) & (p.highest - radius < bottom)) break;
+        }
+        return from;
     }
     // False where no segment of the piece can raise a cell of columns [low, high).
     bool may_reach_columns(std::size_t piece, float radius, float low, float high) const
@@ -682,6 +699,10 @@ template <class Source>
     std::optional<FullBlocks> full_blocks;
     if (thin && strength >= 255.0f) full_blocks.emplace(cells, width, stride, row_begin, row_end);
     for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
+        if constexpr (requires { source.next_reaching(line, lines, radius, strip_top, strip_bottom); }) {
+            line = source.next_reaching(line, lines, radius, strip_top, strip_bottom);
+            if (line == lines) break;
+        }
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
         if constexpr (requires { source.may_reach_columns(line, radius, column_low, column_high); })
