@@ -135,9 +135,9 @@ private:
     void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
                      std::size_t first_line = 0, std::size_t last_line = SIZE_MAX, std::size_t gain_stride = 0,
                      int first_column = 0, int end_column = INT_MAX);
-    // stroke_rows' work, and the same compiled for the widest registers, where the
-    // steep segments' rows are covered inside the loop over the segments rather than
-    // called for each segment.
+    // stroke_rows' work, and the same compiled as a whole for the widest registers (the
+    // loop over the segments, its groups of four cells and its tests of full blocks, not
+    // only the sixteen-row cover it calls): the same arithmetic, lane by lane.
     template <class Source>
     void stroke_rows_here(const Source& source, double half_width, int row_begin, int row_end,
                           std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
