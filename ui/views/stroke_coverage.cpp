@@ -34,6 +34,16 @@ using stroke_cells::FullBlocks;
 using stroke_cells::FullColumns;
 using stroke_cells::SegmentCover;
 
+#if VARONITE_WIDE_ROWS
+// Whether the processor has the widest registers the stroke is written for (asked once).
+bool widest_registers_here()
+{
+    static const bool here = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return here;
+}
+#endif
+
 // Fewer lines than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kLinesPerStretch = 8192;
 
@@ -624,9 +634,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                                  std::size_t gain_stride, int first_column, int end_column)
 {
 #if VARONITE_WIDE_ROWS
-    static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-    if (widest && _sixteen_rows) {
+    if (widest_registers_here() && _sixteen_rows) {
         stroke_rows_widest(source, half_width, row_begin, row_end, strip_cells, first_line, last_line, gain_stride,
                            first_column, end_column);
         return;
@@ -679,9 +687,7 @@ template <class Source>
                                                  static_cast<std::size_t>(INT32_MAX);
     // Sixteen rows at a time, where the widest registers are at hand and the picture's
     // own tests have not asked for eight.
-    static const bool sixteen_rows_here = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-    const bool sixteen_rows = wide_rows && sixteen_rows_here && _sixteen_rows &&
+    const bool sixteen_rows = wide_rows && widest_registers_here() && _sixteen_rows &&
                               static_cast<std::size_t>(row_end - row_begin + 32) * stride <
                                   static_cast<std::size_t>(INT32_MAX);
 #endif
