@@ -460,7 +460,9 @@ private:
 // Measured values by variable name: the map every sample holds, by the hundred
 // thousand, under the same few dozen names. Each name is one shared text for the
 // whole program (a SharedKey), so an entry is a pointer and a number: 16 bytes
-// instead of a text handle and a number. Its interface is the general map's; entries
+// instead of a text handle and a number. Copies of a template whose names are shared
+// (share_keys) hold only their numbers, 8 bytes an entry, and one reference to the
+// template's list of names. Its interface is the general map's; entries
 // are handed out as {first, second} references to the shared name and the stored
 // number, so `it->second = x` and `for (const auto& [name, value] : map)` read as
 // before.
@@ -538,10 +540,7 @@ class SmallOrderedMap<QString, double, Hash, KeyEqual> {
     // Names compare as the shared texts do: exactly.
     static_assert(std::is_same_v<Hash, std::hash<QString>> && std::is_same_v<KeyEqual, std::equal_to<QString>>,
                   "chemistry maps compare names exactly");
-    struct Entry {
-        detail::SharedKeyText* key;
-        double value;
-    };
+    using Key = detail::SharedKeyText*;
 
 public:
     using key_type = QString;
@@ -557,8 +556,11 @@ public:
         std::conditional_t<Const, const double&, double&> second;
         operator value_type() const { return {first, second}; }
     };
+    // The names and the numbers lie in two lists side by side: an iterator walks both.
     template <bool Const>
     class Iterator {
+        using Number = std::conditional_t<Const, const double, double>;
+
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = SmallOrderedMap::value_type;
@@ -570,60 +572,66 @@ public:
         };
 
         Iterator() = default;
-        explicit Iterator(std::conditional_t<Const, const Entry*, Entry*> at) : _at(at) {}
+        Iterator(const Key* key, Number* value) : _key(key), _value(value) {}
         // A mutable iterator converts to a const one.
         template <bool C = Const, typename = std::enable_if_t<C>>
-        Iterator(const Iterator<false>& other) : _at(other._at)
+        Iterator(const Iterator<false>& other) : _key(other._key), _value(other._value)
         {
         }
 
-        reference operator*() const { return {_at->key->text, _at->value}; }
+        reference operator*() const { return {(*_key)->text, *_value}; }
         pointer operator->() const { return {**this}; }
         reference operator[](difference_type n) const { return *(*this + n); }
         Iterator& operator++()
         {
-            ++_at;
+            ++_key;
+            ++_value;
             return *this;
         }
         Iterator operator++(int)
         {
             Iterator before = *this;
-            ++_at;
+            ++*this;
             return before;
         }
         Iterator& operator--()
         {
-            --_at;
+            --_key;
+            --_value;
             return *this;
         }
         Iterator operator--(int)
         {
             Iterator before = *this;
-            --_at;
+            --*this;
             return before;
         }
         Iterator& operator+=(difference_type n)
         {
-            _at += n;
+            _key += n;
+            _value += n;
             return *this;
         }
         Iterator& operator-=(difference_type n)
         {
-            _at -= n;
+            _key -= n;
+            _value -= n;
             return *this;
         }
         friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
         friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
         friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a._at - b._at; }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a._at == b._at; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a._at <=> b._at; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a._value - b._value; }
+        // Maps that share their names share the names' list, never the numbers'.
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a._value == b._value; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a._value <=> b._value; }
 
     private:
         template <bool>
         friend class Iterator;
         friend class SmallOrderedMap;
-        std::conditional_t<Const, const Entry*, Entry*> _at = nullptr;
+        const Key* _key = nullptr;
+        Number* _value = nullptr;
     };
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
@@ -651,12 +659,20 @@ public:
     SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool, Prepaid) { copy_from(other, pool, false); }
     void take_key_references(std::uint32_t copies) const noexcept
     {
-        for (size_type i = 0; i < size(); ++i) entries()[i].key->refs.fetch_add(copies, std::memory_order_relaxed);
+        if (is_sharing()) {
+            names_of(_block)->refs.fetch_add(copies, std::memory_order_relaxed);
+            return;
+        }
+        for (size_type i = 0; i < size(); ++i) keys()[i]->refs.fetch_add(copies, std::memory_order_relaxed);
     }
     void give_back_key_references(std::uint32_t copies) const noexcept
     {
         // The template's own reference keeps every count above what is given back.
-        for (size_type i = 0; i < size(); ++i) entries()[i].key->refs.fetch_sub(copies, std::memory_order_relaxed);
+        if (is_sharing()) {
+            names_of(_block)->refs.fetch_sub(copies, std::memory_order_relaxed);
+            return;
+        }
+        for (size_type i = 0; i < size(); ++i) keys()[i]->refs.fetch_sub(copies, std::memory_order_relaxed);
     }
     // A template's stamp, which its copies carry until an entry is added to or taken
     // from them: two maps with the same stamp other than 0 hold the same names in the
@@ -667,6 +683,27 @@ public:
         if (_block) _block->keys_stamp = detail::new_keys_stamp();
     }
     std::uint32_t keys_stamp() const noexcept { return _block ? _block->keys_stamp : 0; }
+    // The names of a template its copies share: each copy then holds its numbers and one
+    // reference to the list of names, kept once for them all, instead of a name beside
+    // every number (a million samples of one table hold one list). A copy that adds or
+    // takes a name, or grows, holds names of its own again; storing a number under a
+    // name it has does not.
+    void share_keys()
+    {
+        if (empty() || is_sharing()) return;
+        const size_type n = size();
+        Names* names = allocate_names(n);
+        // The map's references to its names pass to the list.
+        std::copy_n(own_keys(_block), n, names_keys(names));
+        refile(names_index(names), n, names_keys(names));
+        Header* block = allocate_block(shared_bytes(n), n, kSharing, nullptr);
+        block->size = static_cast<std::uint32_t>(n);
+        block->keys_stamp = _block->keys_stamp;
+        set_names(block, names);
+        std::copy_n(own_values(_block), n, shared_values(block));
+        deallocate(std::exchange(_block, block));
+    }
+    bool is_sharing() const noexcept { return _block && (_block->flags & kSharing); }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
     SmallOrderedMap& operator=(const SmallOrderedMap& other)
     {
@@ -709,10 +746,10 @@ public:
     void clear() noexcept { release(); }
 
     // --- iteration ----------------------------------------------------------------
-    iterator begin() noexcept { return iterator(entries()); }
-    iterator end() noexcept { return iterator(entries() + size()); }
-    const_iterator begin() const noexcept { return const_iterator(entries()); }
-    const_iterator end() const noexcept { return const_iterator(entries() + size()); }
+    iterator begin() noexcept { return iterator(keys(), values()); }
+    iterator end() noexcept { return begin() + static_cast<difference_type>(size()); }
+    const_iterator begin() const noexcept { return const_iterator(keys(), values()); }
+    const_iterator end() const noexcept { return begin() + static_cast<difference_type>(size()); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
 
@@ -727,7 +764,7 @@ public:
     {
         const size_type at = position_of(key);
         if (at == size()) throw std::out_of_range("Couldn't find the key.");
-        return entries()[at].value;
+        return values()[at];
     }
     const double& at(const QString& key) const { return const_cast<SmallOrderedMap*>(this)->at(key); }
     double& operator[](const QString& key) { return try_emplace(key).first->second; }
@@ -776,17 +813,21 @@ public:
     std::pair<iterator, bool> insert_or_assign(const K& key, double value)
     {
         auto [it, inserted] = try_emplace(key_of(key), value);
-        if (!inserted) it._at->value = value;
+        if (!inserted) *it._value = value;
         return {it, inserted};
     }
 
     // --- erasing (the remaining entries keep their order) ---------------------------
     iterator erase(const_iterator position)
     {
-        const size_type at = static_cast<size_type>(position._at - entries());
-        Entry* first = entries();
-        detail::release_key_text(first[at].key);
-        std::move(first + at + 1, first + size(), first + at);
+        const size_type at = static_cast<size_type>(position._value - values());
+        if (is_sharing()) reallocate(size());
+        const size_type n = size();
+        Key* keys = own_keys(_block);
+        double* numbers = own_values(_block);
+        detail::release_key_text(keys[at]);
+        std::copy(keys + at + 1, keys + n, keys + at);
+        std::copy(numbers + at + 1, numbers + n, numbers + at);
         _block->keys_stamp = 0;
         if (--_block->size == 0) {
             release();
@@ -807,16 +848,158 @@ public:
     friend bool operator==(const SmallOrderedMap& a, const SmallOrderedMap& b)
     {
         if (a.size() != b.size()) return false;
-        const Entry* x = a.entries();
-        const Entry* y = b.entries();
+        const Key* x = a.keys();
+        const Key* y = b.keys();
+        const double* u = a.values();
+        const double* v = b.values();
         for (size_type i = 0; i < a.size(); ++i)
-            if (x[i].key != y[i].key || !(x[i].value == y[i].value)) return false;
+            if (!(u[i] == v[i]) || (x != y && x[i] != y[i])) return false;
         return true;
     }
 
 private:
-    using Block = detail::SmallMapBlock<Entry>;
-    using Header = typename Block::Header;
+    // A map's block: the header, then either its own names, its numbers and, past a few
+    // entries, an index of the names (capacity of each), or, sharing names, the list's
+    // address and its numbers (as many as the names). The index is open addressing, at
+    // most half full, each slot an entry's position + 1 (0 is free) in as few bytes as
+    // the capacity allows; up to kLinearLimit entries a scan beats hashing the name.
+    struct Header {
+        std::uint32_t size;
+        std::uint32_t capacity;
+        std::uint32_t flags;
+        // A stamp of the keys in their order (0: none): blocks with the same stamp hold
+        // the same keys in the same order.
+        std::uint32_t keys_stamp;
+    };
+    // The names of maps that share them, and their index; freed with the last map.
+    struct Names {
+        explicit Names(std::uint32_t count) : size(count) {}
+        std::atomic<std::uint32_t> refs{1};
+        std::uint32_t size;
+    };
+    static constexpr std::uint32_t kPooled = 1;   // taken from a BlockPool rather than the heap
+    static constexpr std::uint32_t kSharing = 2;  // the names are a shared list's
+    static constexpr size_type kHeaderBytes = 16;
+    static constexpr size_type kNamesBytes = 8;
+    static constexpr size_type kLinearLimit = 16;
+    static_assert(sizeof(Header) == kHeaderBytes && sizeof(Names) <= kNamesBytes && alignof(Names) <= 8);
+
+    static bool indexed(size_type capacity) { return capacity > kLinearLimit; }
+    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
+    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static size_type index_bytes(size_type capacity)
+    {
+        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
+    }
+    static size_type own_bytes(size_type capacity)
+    {
+        return kHeaderBytes + capacity * (sizeof(Key) + sizeof(double)) + index_bytes(capacity);
+    }
+    static size_type shared_bytes(size_type count) { return kHeaderBytes + sizeof(Names*) + count * sizeof(double); }
+
+    static std::byte* bytes_of(const void* at) { return static_cast<std::byte*>(const_cast<void*>(at)); }
+    static Key* own_keys(const Header* block)
+    {
+        return std::launder(reinterpret_cast<Key*>(bytes_of(block) + kHeaderBytes));
+    }
+    static double* own_values(const Header* block)
+    {
+        return std::launder(reinterpret_cast<double*>(bytes_of(block) + kHeaderBytes + block->capacity * sizeof(Key)));
+    }
+    static Names* names_of(const Header* block)
+    {
+        return *std::launder(reinterpret_cast<Names**>(bytes_of(block) + kHeaderBytes));
+    }
+    static void set_names(Header* block, Names* names) { ::new (bytes_of(block) + kHeaderBytes) Names*(names); }
+    static double* shared_values(const Header* block)
+    {
+        return std::launder(reinterpret_cast<double*>(bytes_of(block) + kHeaderBytes + sizeof(Names*)));
+    }
+    static Key* names_keys(const Names* names)
+    {
+        return std::launder(reinterpret_cast<Key*>(bytes_of(names) + kNamesBytes));
+    }
+
+    Key* keys() const noexcept
+    {
+        if (!_block) return nullptr;
+        return (_block->flags & kSharing) ? names_keys(names_of(_block)) : own_keys(_block);
+    }
+    double* values() const noexcept
+    {
+        if (!_block) return nullptr;
+        return (_block->flags & kSharing) ? shared_values(_block) : own_values(_block);
+    }
+
+    // --- the index ----------------------------------------------------------------
+    struct Index {
+        std::byte* slots;
+        size_type capacity;
+        size_type get(size_type s) const
+        {
+            switch (slot_width(capacity)) {
+            case 1: return std::to_integer<size_type>(slots[s]);
+            case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
+            default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
+            }
+        }
+        void set(size_type s, size_type value) const
+        {
+            switch (slot_width(capacity)) {
+            case 1: slots[s] = static_cast<std::byte>(value); break;
+            case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
+            default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
+            }
+        }
+    };
+    static Index names_index(const Names* names)
+    {
+        return {bytes_of(names) + kNamesBytes + names->size * sizeof(Key), names->size};
+    }
+    Index index() const
+    {
+        if (_block->flags & kSharing) return names_index(names_of(_block));
+        return {bytes_of(_block) + kHeaderBytes + _block->capacity * (sizeof(Key) + sizeof(double)), _block->capacity};
+    }
+    // Files the entry at `position` under `hash`. The index is in use.
+    static void file(const Index& index, size_type position, std::size_t hash)
+    {
+        const size_type mask = slot_count(index.capacity) - 1;
+        size_type s = hash & mask;
+        while (index.get(s) != 0) s = (s + 1) & mask;
+        index.set(s, position + 1);
+    }
+    // Files the first `count` names again; nothing where the index is not in use.
+    static void refile(const Index& index, size_type count, const Key* keys)
+    {
+        if (!indexed(index.capacity)) return;
+        std::fill_n(index.slots, slot_count(index.capacity) * slot_width(index.capacity), std::byte{0});
+        for (size_type i = 0; i < count; ++i) file(index, i, keys[i]->hash);
+    }
+    void rebuild_index()
+    {
+        if (_block) refile(index(), size(), keys());
+    }
+    // The position of the name `same` accepts, or the size where there is none.
+    template <typename Same>
+    size_type search(std::size_t hash, Same&& same) const
+    {
+        const size_type n = size();
+        if (n == 0) return 0;
+        const Key* first = keys();
+        const Index at = index();
+        if (!indexed(at.capacity)) {
+            for (size_type i = 0; i < n; ++i)
+                if (same(first[i])) return i;
+            return n;
+        }
+        const size_type mask = slot_count(at.capacity) - 1;
+        for (size_type s = hash & mask;; s = (s + 1) & mask) {
+            const size_type taken = at.get(s);
+            if (taken == 0) return n;
+            if (same(first[taken - 1])) return taken - 1;
+        }
+    }
 
     // A QString converts to the shared key only when the entry is new.
     static const QString& key_of(const QString& key) { return key; }
@@ -827,81 +1010,94 @@ private:
         return QString(key);
     }
 
-    Entry* entries() const noexcept { return _block ? Block::entries_of(_block) : nullptr; }
+    // --- blocks -------------------------------------------------------------------
+    static Header* allocate_block(size_type bytes, size_type capacity, std::uint32_t flags, detail::BlockPool* pool)
+    {
+        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
+        void* room = pool ? pool->allocate(bytes) : ::operator new(bytes);
+        return ::new (room) Header{0, static_cast<std::uint32_t>(capacity), flags | (pool ? kPooled : 0u), 0};
+    }
+    static void deallocate(Header* block) noexcept
+    {
+        if (block->flags & kPooled)
+            detail::BlockPool::release(block);
+        else
+            ::operator delete(block);
+    }
+    static Names* allocate_names(size_type count)
+    {
+        if (count > UINT32_MAX / 4) throw std::length_error("Too many entries.");
+        void* room = ::operator new(kNamesBytes + count * sizeof(Key) + index_bytes(count));
+        return ::new (room) Names(static_cast<std::uint32_t>(count));
+    }
+    static void release_names(Names* names) noexcept
+    {
+        if (names->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        const Key* keys = names_keys(names);
+        for (size_type i = 0; i < names->size; ++i) detail::release_key_text(keys[i]);
+        names->~Names();
+        ::operator delete(names);
+    }
 
     void copy_from(const SmallOrderedMap& other, detail::BlockPool* pool, bool retain_keys)
     {
         if (other.empty()) return;
-        Header* block = Block::allocate(other.size(), pool);
-        const Entry* from = Block::entries_of(other._block);
-        Entry* to = Block::entries_of(block);
-        block->size = static_cast<std::uint32_t>(other.size());
-        block->keys_stamp = other._block->keys_stamp;
-        _block = block;
-        if (other.capacity() == other.size()) {
-            // Blocks of one capacity lay out alike: the entries and the index are copied
-            // as they stand (a copy of a fitted map, as each imported sample's is).
-            std::memcpy(static_cast<void*>(to), from, Block::block_bytes(other.size()) - Block::ENTRIES_OFFSET);
-            if (retain_keys)
-                for (size_type i = 0; i < other.size(); ++i) detail::retain_key_text(to[i].key);
+        const size_type n = other.size();
+        if (other.is_sharing()) {
+            Header* block = allocate_block(shared_bytes(n), n, kSharing, pool);
+            block->size = static_cast<std::uint32_t>(n);
+            block->keys_stamp = other._block->keys_stamp;
+            Names* names = names_of(other._block);
+            set_names(block, names);
+            std::memcpy(shared_values(block), shared_values(other._block), n * sizeof(double));
+            if (retain_keys) names->refs.fetch_add(1, std::memory_order_relaxed);
+            _block = block;
             return;
         }
-        for (size_type i = 0; i < other.size(); ++i) {
-            to[i] = from[i];
-            if (retain_keys) detail::retain_key_text(to[i].key);
+        Header* block = allocate_block(own_bytes(n), n, 0, pool);
+        block->size = static_cast<std::uint32_t>(n);
+        block->keys_stamp = other._block->keys_stamp;
+        _block = block;
+        if (other.capacity() == n) {
+            // Blocks of one capacity lay out alike: the names, numbers and index are
+            // copied as they stand (a copy of a fitted map).
+            std::memcpy(bytes_of(block) + kHeaderBytes, bytes_of(other._block) + kHeaderBytes,
+                        own_bytes(n) - kHeaderBytes);
+        } else {
+            std::copy_n(own_keys(other._block), n, own_keys(block));
+            std::copy_n(own_values(other._block), n, own_values(block));
+            rebuild_index();
         }
-        rebuild_index();
+        if (retain_keys)
+            for (size_type i = 0; i < n; ++i) detail::retain_key_text(own_keys(block)[i]);
     }
     void release() noexcept
     {
         if (!_block) return;
-        Entry* first = Block::entries_of(_block);
-        for (size_type i = 0; i < _block->size; ++i) detail::release_key_text(first[i].key);
-        Block::deallocate(std::exchange(_block, nullptr));
+        if (_block->flags & kSharing) {
+            release_names(names_of(_block));
+        } else {
+            const Key* first = own_keys(_block);
+            for (size_type i = 0; i < _block->size; ++i) detail::release_key_text(first[i]);
+        }
+        deallocate(std::exchange(_block, nullptr));
     }
 
-    // By text: the same text is the same shared key, found by pointer when it is one.
-    size_type position_of(const QString& key) const
-    {
-        const size_type n = size();
-        if (n == 0) return 0;
-        const Entry* first = Block::entries_of(_block);
-        if (!Block::indexed(_block->capacity)) {
-            for (size_type i = 0; i < n; ++i)
-                if (first[i].key->text == key) return i;
-            return n;
-        }
-        return Block::find(_block, std::hash<QString>{}(key), [&](const Entry& e) { return e.key->text == key; });
-    }
-    size_type position_of(const SharedKey& key) const
-    {
-        const size_type n = size();
-        if (n == 0 || key._key == nullptr) return n;
-        const Entry* first = Block::entries_of(_block);
-        if (!Block::indexed(_block->capacity)) {
-            for (size_type i = 0; i < n; ++i)
-                if (first[i].key == key._key) return i;
-            return n;
-        }
-        return Block::find(_block, key._key->hash, [&](const Entry& e) { return e.key == key._key; });
-    }
-    void index_entry(size_type position)
-    {
-        Block::index_entry(_block, position, Block::entries_of(_block)[position].key->hash);
-    }
-    void rebuild_index()
-    {
-        Block::rebuild_index(_block, [](const Entry& entry) { return entry.key->hash; });
-    }
-
+    // Into a block of the heap holding its own names, for at least the entries there are.
     void reallocate(size_type capacity)
     {
-        Header* block = Block::allocate(capacity);
+        Header* block = allocate_block(own_bytes(capacity), capacity, 0, nullptr);
         if (_block) {
-            std::copy_n(Block::entries_of(_block), _block->size, Block::entries_of(block));
-            block->size = _block->size;
+            const size_type n = size();
+            std::copy_n(keys(), n, own_keys(block));
+            std::copy_n(values(), n, own_values(block));
+            block->size = static_cast<std::uint32_t>(n);
             block->keys_stamp = _block->keys_stamp;
-            Block::deallocate(_block);
+            if (_block->flags & kSharing) {
+                for (size_type i = 0; i < n; ++i) detail::retain_key_text(own_keys(block)[i]);
+                release_names(names_of(_block));
+            }
+            deallocate(_block);
         }
         _block = block;
         rebuild_index();
@@ -910,13 +1106,25 @@ private:
     iterator append(const SharedKey& key, double value, bool retain = true)
     {
         const size_type n = size();
-        if (n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
+        if (is_sharing() || n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
         if (retain) detail::retain_key_text(key._key);
-        Block::entries_of(_block)[n] = Entry{key._key, value};
+        own_keys(_block)[n] = key._key;
+        own_values(_block)[n] = value;
         ++_block->size;
         _block->keys_stamp = 0;
-        if (Block::indexed(_block->capacity)) index_entry(n);
+        if (indexed(_block->capacity)) file(index(), n, key._key->hash);
         return begin() + static_cast<difference_type>(n);
+    }
+
+    size_type position_of(const QString& key) const
+    {
+        if (empty()) return 0;
+        return search(std::hash<QString>{}(key), [&](const Key k) { return k->text == key; });
+    }
+    size_type position_of(const SharedKey& key) const
+    {
+        if (empty() || key._key == nullptr) return size();
+        return search(key._key->hash, [&](const Key k) { return k == key._key; });
     }
 
     Header* _block = nullptr;

@@ -905,10 +905,11 @@ PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
     }
     for (std::size_t position = 0; position < deciding_step.size(); ++position)
         pattern.slots[deciding_step[position]] = static_cast<int>(position);
-    // Copied to the exact size: every sample of the pattern copies this block, and its
-    // stamp, which tells that they hold the same names.
-    pattern.map = SmallOrderedMap<QString, double>(map);
-    pattern.map.stamp_keys();
+    // Every sample of the pattern copies this map: its numbers, a reference to its one
+    // list of names, and its stamp, which tells that they hold the same names.
+    map.share_keys();
+    map.stamp_keys();
+    pattern.map = std::move(map);
     // A few patterns are kept: files mostly repeat one or two.
     constexpr std::size_t kKeptPatterns = 8;
     if (patterns.size() == kKeptPatterns) {

@@ -465,6 +465,150 @@ TEST(SmallOrderedMap, PooledCopiesBehaveAsHeapCopiesAndOutliveThePool)
     check_pooled_copies<QString>();
 }
 
+namespace {
+
+// References held on the shared name `text`, the probe's own left out.
+std::uint32_t name_references(const QString& text)
+{
+    detail::SharedKeyText* probe = detail::acquire_key_text(text);
+    const std::uint32_t refs = probe->refs.load() - 1;
+    detail::release_key_text(probe);
+    return refs;
+}
+
+}  // namespace
+
+// Copies of a template whose names are shared hold their numbers alone; every use of a
+// map (reading by text, by shared name and by hint, writing, adding, taking away,
+// growing, comparing, copying on) gives what a map of its own names gives, at sizes
+// scanned and indexed (one- and two-byte slots), and the names live exactly as long as
+// some map holds them.
+TEST(SmallOrderedMap, CopiesOfASharedTemplateBehaveAsMapsOfTheirOwn)
+{
+    for (const int count : {1, 3, 16, 17, 57, 300}) {
+        SCOPED_TRACE(count);
+        const auto name = [count](int i) { return QStringLiteral("Shared%1-%2").arg(count).arg(i); };
+        const std::uint32_t before = name_references(name(0));
+        {
+            SmallOrderedMap<QString, double> own;
+            for (int i = 0; i < count; ++i) own[name(i)] = i + 0.5;
+            SmallOrderedMap<QString, double> shared_template(own);
+            shared_template.share_keys();
+            shared_template.stamp_keys();
+            EXPECT_TRUE(shared_template.is_sharing());
+            EXPECT_EQ(shared_template, own);
+            EXPECT_EQ(shared_template.capacity(), static_cast<std::size_t>(count));
+
+            detail::BlockPool pool(1);
+            std::vector<SmallOrderedMap<QString, double>> copies;
+            shared_template.take_key_references(5);
+            for (int c = 0; c < 3; ++c)
+                copies.emplace_back(shared_template, &pool, SmallOrderedMap<QString, double>::Prepaid{});
+            shared_template.give_back_key_references(2);
+            copies.emplace_back(shared_template, &pool);
+            copies.emplace_back(shared_template);
+            copies.push_back(copies.front());  // a copy of a copy shares too
+            const SmallOrderedMap<QString, double> untouched = copies.front();
+            shared_template = SmallOrderedMap<QString, double>();  // the template goes first
+
+            for (std::size_t c = 0; c < copies.size(); ++c) {
+                SCOPED_TRACE(c);
+                SmallOrderedMap<QString, double>& m = copies[c];
+                SmallOrderedMap<QString, double> expected(own);
+                ASSERT_TRUE(m.is_sharing());
+                ASSERT_EQ(m, expected);
+                EXPECT_EQ(keys(m), keys(own));
+                EXPECT_NE(m.keys_stamp(), 0u);
+                for (int i = 0; i < count; i += std::max(1, count / 7)) {
+                    const SharedKey key(name(i));
+                    std::size_t hint = 0;
+                    EXPECT_EQ(m.at(name(i)), i + 0.5);
+                    EXPECT_EQ(m.find(key) - m.begin(), i);
+                    Sample sample;
+                    sample.chemistry = m;
+                    EXPECT_EQ(hinted_chemistry_number(sample, name(i), key, hint), i + 0.5);
+                    EXPECT_EQ(hint, static_cast<std::size_t>(i));
+                }
+                EXPECT_FALSE(m.contains(QStringLiteral("absent")));
+                EXPECT_EQ(m.find(SharedKey(QStringLiteral("absent"))), m.end());
+
+                // A number written keeps the shared names; only this copy's changes.
+                m.insert_or_assign(name(0), -1.0);
+                (m.begin() + (count - 1))->second = -2.0;
+                expected.insert_or_assign(name(0), -1.0);
+                (expected.begin() + (count - 1))->second = -2.0;
+                EXPECT_TRUE(m.is_sharing());
+                EXPECT_EQ(m, expected);
+                if (c + 1 < copies.size()) EXPECT_EQ(copies[c + 1].at(name(0)), 0.5);
+                switch (c % 4) {
+                case 0:  // a name added: names of its own, the stamp dropped
+                    m[QStringLiteral("added")] = 9.0;
+                    expected[QStringLiteral("added")] = 9.0;
+                    EXPECT_EQ(m.keys_stamp(), 0u);
+                    break;
+                case 1:  // a name taken away
+                    m.erase(name(count / 2));
+                    expected.erase(name(count / 2));
+                    EXPECT_EQ(m.keys_stamp(), 0u);
+                    break;
+                case 2:  // grown, then fitted
+                    m.reserve(static_cast<std::size_t>(count) * 3);
+                    expected.reserve(static_cast<std::size_t>(count) * 3);
+                    m.shrink_to_fit();
+                    EXPECT_EQ(m.capacity(), static_cast<std::size_t>(count));
+                    break;
+                default:  // emptied one by one
+                    while (!m.empty()) m.erase(m.begin());
+                    expected.clear();
+                    break;
+                }
+                EXPECT_FALSE(m.is_sharing());
+                EXPECT_EQ(m, expected);
+                EXPECT_EQ(keys(m), keys(expected));
+                for (const auto& [key, value] : expected) EXPECT_EQ(m.at(key), value) << key.toStdString();
+            }
+            // A copy still sharing, read after the others went their ways.
+            EXPECT_TRUE(untouched.is_sharing());
+            EXPECT_EQ(untouched, own);
+        }
+        EXPECT_EQ(name_references(name(0)), before);
+        EXPECT_EQ(name_references(name(count - 1)), before);
+    }
+}
+
+// Maps sharing one list of names are copied and dropped on many threads at once.
+TEST(SmallOrderedMap, SharedNamesSurviveConcurrentCopies)
+{
+    const QString probe = QStringLiteral("SharedThreads-3");
+    const std::uint32_t before = name_references(probe);
+    {
+        SmallOrderedMap<QString, double> shared_template;
+        for (int i = 0; i < 40; ++i) shared_template[QStringLiteral("SharedThreads-%1").arg(i)] = i;
+        shared_template.share_keys();
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                detail::BlockPool pool(4096);
+                std::vector<SmallOrderedMap<QString, double>> held;
+                for (int round = 0; round < 2000; ++round) {
+                    held.emplace_back(shared_template, &pool);
+                    SmallOrderedMap<QString, double>& m = held.back();
+                    const int written = round % 40;
+                    m[QStringLiteral("SharedThreads-%1").arg(written)] = -1 - t;
+                    if (round % 3 == 0) m.erase(QStringLiteral("SharedThreads-%1").arg((written + 1) % 40));
+                    if (m.size() != (round % 3 == 0 ? 39u : 40u) || m.at(QStringLiteral("SharedThreads-%1").arg(written)) != -1 - t
+                        || m.at(QStringLiteral("SharedThreads-%1").arg((written + 2) % 40)) != (written + 2) % 40)
+                        ++wrong;
+                    if (held.size() > 16) held.erase(held.begin() + (round % 16));
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
+    EXPECT_EQ(name_references(probe), before);
+}
+
 // A pool that hands out several chunks' worth, whatever it expected: every block keeps
 // what was written into it, none overlaps another, and a block larger than a chunk
 // gets room of its own.
