@@ -704,6 +704,36 @@ public:
         deallocate(std::exchange(_block, block));
     }
     bool is_sharing() const noexcept { return _block && (_block->flags & kSharing); }
+    // Whether both hold the same names in the same order.
+    bool same_names(const SmallOrderedMap& other) const noexcept
+    {
+        if (size() != other.size()) return false;
+        const Key* mine = keys();
+        const Key* theirs = other.keys();
+        return mine == theirs || std::equal(mine, mine + size(), theirs);
+    }
+    // Whether the entry at `position` is named `key`: a reader that fills a copy of a
+    // template writes its numbers in place while the names come in the template's order.
+    bool names_at(size_type position, const SharedKey& key) const noexcept
+    {
+        return position < size() && key._key != nullptr && keys()[position] == key._key;
+    }
+    // Keeps the first `count` entries (all, where there are fewer), with names of its own.
+    void keep_first(size_type count)
+    {
+        if (count >= size() && !is_sharing()) return;
+        if (count == 0) {
+            release();
+            return;
+        }
+        if (is_sharing()) reallocate(size());
+        if (count >= size()) return;
+        const Key* names = own_keys(_block);
+        for (size_type i = count; i < size(); ++i) detail::release_key_text(names[i]);
+        _block->size = static_cast<std::uint32_t>(count);
+        _block->keys_stamp = 0;
+        rebuild_index();
+    }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
     SmallOrderedMap& operator=(const SmallOrderedMap& other)
     {

@@ -56,6 +56,42 @@ Record string_list(const QStringList& texts)
 // Variable names repeat from sample to sample: converting each distinct key once per
 // position keeps both the writer and the reader from allocating per value (and lets
 // the read samples share their key texts).
+// The chemistry names samples read one after another share, and the references to
+// them taken ahead for the copies still to be made (a copy of the holder starts with
+// none).
+class SharedChemistryNames {
+public:
+    SharedChemistryNames() = default;
+    SharedChemistryNames(const SharedChemistryNames& other) : _names(other._names) {}
+    SharedChemistryNames& operator=(const SharedChemistryNames&) = delete;
+    ~SharedChemistryNames() { _names.give_back_key_references(_credit); }
+
+    bool empty() const { return _names.empty(); }
+    // A map holding the shared names, with the numbers of the sample they were taken from.
+    SmallOrderedMap<QString, double> copy()
+    {
+        if (_credit == 0) {
+            _names.take_key_references(kReferencesAhead);
+            _credit = kReferencesAhead;
+        }
+        --_credit;
+        return SmallOrderedMap<QString, double>(_names, nullptr, SmallOrderedMap<QString, double>::Prepaid{});
+    }
+    // The names of `chemistry` shared from now on.
+    void adopt(const SmallOrderedMap<QString, double>& chemistry)
+    {
+        _names.give_back_key_references(std::exchange(_credit, 0));
+        _names = chemistry;
+        _names.share_keys();
+        _names.stamp_keys();
+    }
+
+private:
+    static constexpr std::uint32_t kReferencesAhead = 4096;
+    SmallOrderedMap<QString, double> _names;
+    std::uint32_t _credit = 0;
+};
+
 class KeyTexts {
 public:
     KeyTexts() = default;
@@ -95,6 +131,15 @@ public:
     void store(SmallOrderedMap<QString, double>& chemistry, std::size_t position, std::string_view key, double value)
     {
         PaidKey& held = paid(position, key);
+        // A copy of the samples' shared names, met in their order, takes the number in
+        // place; any other name gives it names of its own from there on.
+        if (chemistry.is_sharing()) {
+            if (chemistry.names_at(position, held.key)) {
+                (chemistry.begin() + static_cast<std::ptrdiff_t>(position))->second = value;
+                return;
+            }
+            chemistry.keep_first(position);
+        }
         if (held.credit == 0) {
             held.key.take_references(kReferencesAhead);
             held.credit = kReferencesAhead;
@@ -736,6 +781,9 @@ private:
         // read by its bytes.
         JsonCursor::ObjectLayout chemistry_layout;
         std::size_t chemistry_hint = 0;
+        // The names two samples in a row held alike, which the samples after them share
+        // while they hold the same.
+        SharedChemistryNames chemistry_names;
         std::size_t extra_hint = 0;
         std::size_t read_since_batch = 0;
     };
@@ -826,7 +874,6 @@ private:
         if (cursor.peek() != '{') JsonCursor::give_up();
         state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record()});
         state.current = &state.samples->back();
-        state.current->sample->chemistry.reserve(state.texts->chemistry_hint);
         state.chemistry_seen = false;
         state.extra_seen = false;
         cursor.read_object(depth + 1, &read_member, context);
@@ -875,9 +922,23 @@ private:
             state.chemistry_seen = true;
             current.chemistry = true;
             state.position = 0;
+            SmallOrderedMap<QString, double>& chemistry = current.sample->chemistry;
+            Texts& texts = *state.texts;
+            if (!texts.chemistry_names.empty())
+                chemistry = texts.chemistry_names.copy();
+            else
+                chemistry.reserve(texts.chemistry_hint);
             cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context,
-                                      &state.texts->chemistry_layout);
-            state.texts->chemistry_hint = current.sample->chemistry.size();
+                                      &texts.chemistry_layout);
+            if (chemistry.is_sharing()) {
+                // Fewer names than the shared ones: the first are its own.
+                if (state.position < chemistry.size()) chemistry.keep_first(state.position);
+            } else if (const std::size_t read = state.samples->size();
+                       !chemistry.empty() && read >= 2 && chemistry.same_names((*state.samples)[read - 2].sample->chemistry)) {
+                texts.chemistry_names.adopt(chemistry);
+                chemistry = texts.chemistry_names.copy();
+            }
+            texts.chemistry_hint = chemistry.size();
             return;
         }
         if (key == "extra_values") {

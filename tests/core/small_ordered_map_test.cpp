@@ -539,7 +539,9 @@ TEST(SmallOrderedMap, CopiesOfASharedTemplateBehaveAsMapsOfTheirOwn)
                 (expected.begin() + (count - 1))->second = -2.0;
                 EXPECT_TRUE(m.is_sharing());
                 EXPECT_EQ(m, expected);
-                if (c + 1 < copies.size()) EXPECT_EQ(copies[c + 1].at(name(0)), 0.5);
+                if (c + 1 < copies.size()) {
+                    EXPECT_EQ(copies[c + 1].at(name(0)), 0.5);
+                }
                 switch (c % 4) {
                 case 0:  // a name added: names of its own, the stamp dropped
                     m[QStringLiteral("added")] = 9.0;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varonite {
 namespace {
@@ -167,6 +168,86 @@ TEST(SampleChemistryReading, EveryRoadReadsEachValueNameAndFaultAlike)
         EXPECT_EQ(read_from_file(path), records);
         detail::set_sample_read_part_bytes(1);
         EXPECT_EQ(read_from_file(path), records);
+        detail::set_sample_read_part_bytes(std::ptrdiff_t(8) << 20);
+    }
+}
+
+// A project of one dataset whose samples' chemistry objects are `bodies`, in order.
+QByteArray project_of(const std::vector<QByteArray>& bodies)
+{
+    QByteArray text = "{\n  \"format\": \"varonite_project\",\n  \"version\": 2,\n  \"project\": {\n"
+                      "    \"datasets\": [\n      {\n        \"id\": \"d\",\n        \"name\": \"d\",\n"
+                      "        \"samples\": [\n";
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const QByteArray id = "s" + QByteArray::number(static_cast<qulonglong>(i));
+        text += "          {\n            \"sample_id\": \"" + id + "\",\n            \"name\": \"" + id +
+                "\",\n            \"chemistry\": " + bodies[i] + "\n          }" + (i + 1 < bodies.size() ? ",\n" : "\n");
+    }
+    return text + "        ]\n      }\n    ]\n  }\n}\n";
+}
+
+// Every sample's chemistry as "name=value;…", a line each.
+QString every_outcome(const Project& project)
+{
+    QStringList lines;
+    for (const auto& sample : project.datasets.at(0)->samples) {
+        QStringList entries;
+        for (const auto& [name, value] : sample->chemistry) entries.append(name + u'=' + repr_double(value));
+        lines.append(entries.join(u';'));
+    }
+    return lines.join(u'\n');
+}
+
+// Samples written alike share the names the reader took from the first two of them;
+// every way a sample departs from them (a name repeated, missing, added, moved or
+// renamed, no chemistry at all, another table's names) reads as the records read it,
+// in one part and in a part a sample, and a departing sample's names are its own.
+TEST(SampleChemistryReading, SamplesWrittenAlikeShareTheirNamesAndAnyDepartureReadsAsWritten)
+{
+    for (const int width : {3, 20}) {
+        SCOPED_TRACE(width);
+        const auto body = [width](int seed, const std::vector<int>& order, const QByteArray& more = "") {
+            QByteArray text = "{";
+            for (const int n : order)
+                text += "\"E" + QByteArray::number(n) + "\": " + QByteArray::number(seed * 100 + n) + ".5, ";
+            text += more;
+            if (text.endsWith(", ")) text.chop(2);
+            return text + "}";
+        };
+        std::vector<int> all;
+        for (int n = 0; n < width; ++n) all.push_back(n);
+        std::vector<int> fewer(all.begin(), all.end() - 1);
+        std::vector<int> moved = all;
+        std::swap(moved[0], moved[1]);
+        std::vector<int> other;
+        for (int n = 0; n < width; ++n) other.push_back(n + 50);
+        const std::vector<QByteArray> bodies = {
+            body(1, all), body(2, all), body(3, all),            // the third shares the first two's names
+            body(4, all, "\"E1\": -1, "),                         // a name repeated after them
+            body(5, fewer), body(6, all, "\"X\": 7, "),            // one missing, one more
+            body(7, moved), body(8, {99}), "{}", body(9, all),   // moved, renamed, none, alike again
+            body(10, other), body(11, other), body(12, other),   // another table's names, shared in turn
+            body(13, all), "{\"E0\": null}", body(14, all),
+        };
+        const QByteArray text = project_of(bodies);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("alike.varonite"));
+        write_all(path, text);
+        const QString records = every_outcome(project_from_dict(parse_json(text, {.refuse_big_integers = true})));
+        ASSERT_EQ(records.count(u'\n'), static_cast<qsizetype>(bodies.size() - 1));
+        const Project project = load_project(path);
+        EXPECT_EQ(every_outcome(project), records);
+        const auto& samples = project.datasets.at(0)->samples;
+        // The repeated name leaves its sample the shared names, which it then shares
+        // anew; the one alike again after the departures shares them too.
+        for (const std::size_t shared : {1u, 2u, 3u, 9u, 11u, 12u})
+            EXPECT_TRUE(samples[shared]->chemistry.is_sharing()) << shared;
+        for (const std::size_t own : {0u, 4u, 5u, 6u, 7u, 8u, 10u, 13u, 14u, 15u})
+            EXPECT_FALSE(samples[own]->chemistry.is_sharing()) << own;
+        EXPECT_EQ(samples[1]->chemistry.keys_stamp(), samples[2]->chemistry.keys_stamp());
+        EXPECT_NE(samples[1]->chemistry.keys_stamp(), 0u);
+        detail::set_sample_read_part_bytes(1);
+        EXPECT_EQ(every_outcome(load_project(path)), records);
         detail::set_sample_read_part_bytes(std::ptrdiff_t(8) << 20);
     }
 }
