@@ -120,7 +120,9 @@ inline std::optional<double> hinted_chemistry_value(const Sample& sample, const 
 class ChemistryValueReader {
 public:
     explicit ChemistryValueReader(const QString& name) : _name(name), _key(name) {}
-    std::optional<double> value(const Sample& sample)
+    // Drawn into its caller: a value-or-nothing handed back through memory is stored in
+    // parts and read back whole, which waits on the stores sample after sample.
+    [[gnu::always_inline]] std::optional<double> value(const Sample& sample)
     {
         const std::uint32_t stamp = sample.chemistry.keys_stamp();
         if (stamp != 0 && stamp == _lacking_stamp) return std::nullopt;

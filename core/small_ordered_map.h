@@ -888,9 +888,11 @@ public:
     }
 
 private:
-    // A map's block: the header, then either its own names, its numbers and, past a few
-    // entries, an index of the names (capacity of each), or, sharing names, the list's
-    // address and its numbers (as many as the names). The index is open addressing, at
+    // A map's block: the header, the address of its names, its numbers, then, holding
+    // names of its own, the names and, past a few entries, an index of them (capacity of
+    // each); sharing names, the address is the list's. Either way the names are one load
+    // away and the numbers at one place, as a read of one value from sample after sample
+    // wants them. The index is open addressing, at
     // most half full, each slot an entry's position + 1 (0 is free) in as few bytes as
     // the capacity allows; up to kLinearLimit entries a scan beats hashing the name.
     struct Header {
@@ -910,6 +912,7 @@ private:
     static constexpr std::uint32_t kPooled = 1;   // taken from a BlockPool rather than the heap
     static constexpr std::uint32_t kSharing = 2;  // the names are a shared list's
     static constexpr size_type kHeaderBytes = 16;
+    static constexpr size_type kValuesAt = kHeaderBytes + sizeof(Key*);
     static constexpr size_type kNamesBytes = 8;
     static constexpr size_type kLinearLimit = 16;
     static_assert(sizeof(Header) == kHeaderBytes && sizeof(Names) <= kNamesBytes && alignof(Names) <= 8);
@@ -923,43 +926,34 @@ private:
     }
     static size_type own_bytes(size_type capacity)
     {
-        return kHeaderBytes + capacity * (sizeof(Key) + sizeof(double)) + index_bytes(capacity);
+        return kValuesAt + capacity * (sizeof(Key) + sizeof(double)) + index_bytes(capacity);
     }
-    static size_type shared_bytes(size_type count) { return kHeaderBytes + sizeof(Names*) + count * sizeof(double); }
+    static size_type shared_bytes(size_type count) { return kValuesAt + count * sizeof(double); }
 
     static std::byte* bytes_of(const void* at) { return static_cast<std::byte*>(const_cast<void*>(at)); }
     static Key* own_keys(const Header* block)
     {
-        return std::launder(reinterpret_cast<Key*>(bytes_of(block) + kHeaderBytes));
+        return std::launder(reinterpret_cast<Key*>(bytes_of(block) + kValuesAt + block->capacity * sizeof(double)));
     }
     static double* own_values(const Header* block)
     {
-        return std::launder(reinterpret_cast<double*>(bytes_of(block) + kHeaderBytes + block->capacity * sizeof(Key)));
+        return std::launder(reinterpret_cast<double*>(bytes_of(block) + kValuesAt));
     }
+    static Key* keys_of(const Header* block) { return *std::launder(reinterpret_cast<Key**>(bytes_of(block) + kHeaderBytes)); }
+    static void set_keys(Header* block, Key* keys) { ::new (bytes_of(block) + kHeaderBytes) Key*(keys); }
     static Names* names_of(const Header* block)
     {
-        return *std::launder(reinterpret_cast<Names**>(bytes_of(block) + kHeaderBytes));
+        return std::launder(reinterpret_cast<Names*>(bytes_of(keys_of(block)) - kNamesBytes));
     }
-    static void set_names(Header* block, Names* names) { ::new (bytes_of(block) + kHeaderBytes) Names*(names); }
-    static double* shared_values(const Header* block)
-    {
-        return std::launder(reinterpret_cast<double*>(bytes_of(block) + kHeaderBytes + sizeof(Names*)));
-    }
+    static void set_names(Header* block, Names* names) { set_keys(block, names_keys(names)); }
+    static double* shared_values(const Header* block) { return own_values(block); }
     static Key* names_keys(const Names* names)
     {
         return std::launder(reinterpret_cast<Key*>(bytes_of(names) + kNamesBytes));
     }
 
-    Key* keys() const noexcept
-    {
-        if (!_block) return nullptr;
-        return (_block->flags & kSharing) ? names_keys(names_of(_block)) : own_keys(_block);
-    }
-    double* values() const noexcept
-    {
-        if (!_block) return nullptr;
-        return (_block->flags & kSharing) ? shared_values(_block) : own_values(_block);
-    }
+    Key* keys() const noexcept { return _block ? keys_of(_block) : nullptr; }
+    double* values() const noexcept { return _block ? own_values(_block) : nullptr; }
 
     // --- the index ----------------------------------------------------------------
     struct Index {
@@ -989,7 +983,7 @@ private:
     Index index() const
     {
         if (_block->flags & kSharing) return names_index(names_of(_block));
-        return {bytes_of(_block) + kHeaderBytes + _block->capacity * (sizeof(Key) + sizeof(double)), _block->capacity};
+        return {bytes_of(_block) + kValuesAt + _block->capacity * (sizeof(Key) + sizeof(double)), _block->capacity};
     }
     // Files the entry at `position` under `hash`. The index is in use.
     static void file(const Index& index, size_type position, std::size_t hash)
@@ -1045,7 +1039,9 @@ private:
     {
         if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
         void* room = pool ? pool->allocate(bytes) : ::operator new(bytes);
-        return ::new (room) Header{0, static_cast<std::uint32_t>(capacity), flags | (pool ? kPooled : 0u), 0};
+        Header* block = ::new (room) Header{0, static_cast<std::uint32_t>(capacity), flags | (pool ? kPooled : 0u), 0};
+        if (!(flags & kSharing)) set_keys(block, own_keys(block));
+        return block;
     }
     static void deallocate(Header* block) noexcept
     {
@@ -1091,8 +1087,7 @@ private:
         if (other.capacity() == n) {
             // Blocks of one capacity lay out alike: the names, numbers and index are
             // copied as they stand (a copy of a fitted map).
-            std::memcpy(bytes_of(block) + kHeaderBytes, bytes_of(other._block) + kHeaderBytes,
-                        own_bytes(n) - kHeaderBytes);
+            std::memcpy(bytes_of(block) + kValuesAt, bytes_of(other._block) + kValuesAt, own_bytes(n) - kValuesAt);
         } else {
             std::copy_n(own_keys(other._block), n, own_keys(block));
             std::copy_n(own_values(other._block), n, own_values(block));

@@ -947,10 +947,16 @@ void TasRender::draw_samples()
     // alone: it is made once per pair, and each sample adds only its position and texts.
     constexpr std::uint32_t NO_LOOK = UINT32_MAX;
     std::vector<std::array<std::uint32_t, 2>> looks(_category_names.size(), {NO_LOOK, NO_LOOK});
-    // Each sample's id and name are copied into the record: fetched a few samples ahead.
+    // Each sample's id and name are copied into the record: fetched a few samples ahead,
+    // the sample that holds them some more samples before.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         export_checkpoint();
+        if (i + 2 * kAhead < _visible_samples.size()) {
+            const Sample* further = _visible_samples[i + 2 * kAhead];
+            prefetch_object(&further->name);
+            prefetch_object(&further->sample_id);
+        }
         if (i + kAhead < _visible_samples.size()) {
             prefetch_text(_visible_samples[i + kAhead]->sample_id);
             prefetch_text(_visible_samples[i + kAhead]->name);
