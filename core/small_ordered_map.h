@@ -535,6 +535,174 @@ private:
     detail::SharedKeyText* _key = nullptr;
 };
 
+namespace detail {
+
+// The text of a name as the map below holds it, and its hash.
+inline const QString& name_text(const SharedKeyText* key) { return key->text; }
+inline std::size_t name_hash(const SharedKeyText* key) { return key->hash; }
+
+// An entry of a map that keeps its names and its values in two lists side by side, as
+// an iterator hands it out: references to the name and to the value.
+template <typename Value, bool Const>
+struct SplitEntryRef {
+    const QString& first;
+    std::conditional_t<Const, const Value&, Value&> second;
+    operator std::pair<QString, Value>() const { return {first, second}; }
+    template <bool C>
+    bool operator==(const SplitEntryRef<Value, C>& other) const
+    {
+        return first == other.first && second == other.second;
+    }
+};
+
+// Walks both lists of such a map. Maps that share their names share the names' list,
+// never the values': iterators compare by the values'.
+template <typename Name, typename Value, bool Const>
+class SplitIterator {
+    using Stored = std::conditional_t<Const, const Value, Value>;
+
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::pair<QString, Value>;
+    using difference_type = std::ptrdiff_t;
+    using reference = SplitEntryRef<Value, Const>;
+    struct pointer {
+        reference ref;
+        const reference* operator->() const { return &ref; }
+    };
+
+    SplitIterator() = default;
+    SplitIterator(const Name* name, Stored* value) : _name(name), _value(value) {}
+    // A mutable iterator converts to a const one.
+    template <bool C = Const, typename = std::enable_if_t<C>>
+    SplitIterator(const SplitIterator<Name, Value, false>& other) : _name(other._name), _value(other._value)
+    {
+    }
+
+    reference operator*() const { return {name_text(*_name), *_value}; }
+    pointer operator->() const { return {**this}; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    SplitIterator& operator++()
+    {
+        ++_name;
+        ++_value;
+        return *this;
+    }
+    SplitIterator operator++(int)
+    {
+        SplitIterator before = *this;
+        ++*this;
+        return before;
+    }
+    SplitIterator& operator--()
+    {
+        --_name;
+        --_value;
+        return *this;
+    }
+    SplitIterator operator--(int)
+    {
+        SplitIterator before = *this;
+        --*this;
+        return before;
+    }
+    SplitIterator& operator+=(difference_type n)
+    {
+        _name += n;
+        _value += n;
+        return *this;
+    }
+    SplitIterator& operator-=(difference_type n)
+    {
+        _name -= n;
+        _value -= n;
+        return *this;
+    }
+    friend SplitIterator operator+(SplitIterator it, difference_type n) { return it += n; }
+    friend SplitIterator operator+(difference_type n, SplitIterator it) { return it += n; }
+    friend SplitIterator operator-(SplitIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const SplitIterator& a, const SplitIterator& b) { return a._value - b._value; }
+    friend bool operator==(const SplitIterator& a, const SplitIterator& b) { return a._value == b._value; }
+    friend auto operator<=>(const SplitIterator& a, const SplitIterator& b) { return a._value <=> b._value; }
+
+    // Where the value lies, for its map.
+    Stored* value_address() const { return _value; }
+
+private:
+    template <typename, typename, bool>
+    friend class SplitIterator;
+    const Name* _name = nullptr;
+    Stored* _value = nullptr;
+};
+
+// The index of names such a map keeps past a few entries (up to kLinearLimit a scan beats
+// hashing the name): open addressing, at most half full, each slot an entry's position
+// + 1 (0 is free) in as few bytes as the capacity allows.
+struct NameIndex {
+    static constexpr std::size_t kLinearLimit = 16;
+    static bool indexed(std::size_t capacity) { return capacity > kLinearLimit; }
+    static std::size_t slot_count(std::size_t capacity) { return std::bit_ceil(capacity * 2); }
+    static std::size_t slot_width(std::size_t capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static std::size_t index_bytes(std::size_t capacity)
+    {
+        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
+    }
+
+    std::byte* slots;
+    std::size_t capacity;
+
+    std::size_t get(std::size_t s) const
+    {
+        switch (slot_width(capacity)) {
+        case 1: return std::to_integer<std::size_t>(slots[s]);
+        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
+        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
+        }
+    }
+    void set(std::size_t s, std::size_t value) const
+    {
+        switch (slot_width(capacity)) {
+        case 1: slots[s] = static_cast<std::byte>(value); break;
+        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
+        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
+        }
+    }
+    // Files the entry at `position` under `hash`. The index is in use.
+    void file(std::size_t position, std::size_t hash) const
+    {
+        const std::size_t mask = slot_count(capacity) - 1;
+        std::size_t s = hash & mask;
+        while (get(s) != 0) s = (s + 1) & mask;
+        set(s, position + 1);
+    }
+    // Files the first `count` names again; nothing where the index is not in use.
+    template <typename Name>
+    void refile(std::size_t count, const Name* names) const
+    {
+        if (!indexed(capacity)) return;
+        std::fill_n(slots, slot_count(capacity) * slot_width(capacity), std::byte{0});
+        for (std::size_t i = 0; i < count; ++i) file(i, name_hash(names[i]));
+    }
+    // The position of the name `same` accepts among `count` names, or `count`.
+    template <typename Name, typename Same>
+    std::size_t search(std::size_t count, const Name* names, std::size_t hash, Same&& same) const
+    {
+        if (!indexed(capacity)) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (same(names[i])) return i;
+            return count;
+        }
+        const std::size_t mask = slot_count(capacity) - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const std::size_t taken = get(s);
+            if (taken == 0) return count;
+            if (same(names[taken - 1])) return taken - 1;
+        }
+    }
+};
+
+}  // namespace detail
+
 template <typename Hash, typename KeyEqual>
 class SmallOrderedMap<QString, double, Hash, KeyEqual> {
     // Names compare as the shared texts do: exactly.
@@ -549,90 +717,10 @@ public:
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
 
-    // One entry seen through an iterator.
     template <bool Const>
-    struct EntryRef {
-        const QString& first;
-        std::conditional_t<Const, const double&, double&> second;
-        operator value_type() const { return {first, second}; }
-    };
-    // The names and the numbers lie in two lists side by side: an iterator walks both.
+    using EntryRef = detail::SplitEntryRef<double, Const>;
     template <bool Const>
-    class Iterator {
-        using Number = std::conditional_t<Const, const double, double>;
-
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = SmallOrderedMap::value_type;
-        using difference_type = std::ptrdiff_t;
-        using reference = EntryRef<Const>;
-        struct pointer {
-            reference ref;
-            const reference* operator->() const { return &ref; }
-        };
-
-        Iterator() = default;
-        Iterator(const Key* key, Number* value) : _key(key), _value(value) {}
-        // A mutable iterator converts to a const one.
-        template <bool C = Const, typename = std::enable_if_t<C>>
-        Iterator(const Iterator<false>& other) : _key(other._key), _value(other._value)
-        {
-        }
-
-        reference operator*() const { return {(*_key)->text, *_value}; }
-        pointer operator->() const { return {**this}; }
-        reference operator[](difference_type n) const { return *(*this + n); }
-        Iterator& operator++()
-        {
-            ++_key;
-            ++_value;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++*this;
-            return before;
-        }
-        Iterator& operator--()
-        {
-            --_key;
-            --_value;
-            return *this;
-        }
-        Iterator operator--(int)
-        {
-            Iterator before = *this;
-            --*this;
-            return before;
-        }
-        Iterator& operator+=(difference_type n)
-        {
-            _key += n;
-            _value += n;
-            return *this;
-        }
-        Iterator& operator-=(difference_type n)
-        {
-            _key -= n;
-            _value -= n;
-            return *this;
-        }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a._value - b._value; }
-        // Maps that share their names share the names' list, never the numbers'.
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a._value == b._value; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a._value <=> b._value; }
-
-    private:
-        template <bool>
-        friend class Iterator;
-        friend class SmallOrderedMap;
-        const Key* _key = nullptr;
-        Number* _value = nullptr;
-    };
+    using Iterator = detail::SplitIterator<Key, double, Const>;
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
     using reference = EntryRef<false>;
@@ -695,7 +783,7 @@ public:
         Names* names = allocate_names(n);
         // The map's references to its names pass to the list.
         std::copy_n(own_keys(_block), n, names_keys(names));
-        refile(names_index(names), n, names_keys(names));
+        names_index(names).refile(n, names_keys(names));
         Header* block = allocate_block(shared_bytes(n), n, kSharing, nullptr);
         block->size = static_cast<std::uint32_t>(n);
         block->keys_stamp = _block->keys_stamp;
@@ -843,14 +931,14 @@ public:
     std::pair<iterator, bool> insert_or_assign(const K& key, double value)
     {
         auto [it, inserted] = try_emplace(key_of(key), value);
-        if (!inserted) *it._value = value;
+        if (!inserted) *it.value_address() = value;
         return {it, inserted};
     }
 
     // --- erasing (the remaining entries keep their order) ---------------------------
     iterator erase(const_iterator position)
     {
-        const size_type at = static_cast<size_type>(position._value - values());
+        const size_type at = static_cast<size_type>(position.value_address() - values());
         if (is_sharing()) reallocate(size());
         const size_type n = size();
         Key* keys = own_keys(_block);
@@ -914,19 +1002,11 @@ private:
     static constexpr size_type kHeaderBytes = 16;
     static constexpr size_type kValuesAt = kHeaderBytes + sizeof(Key*);
     static constexpr size_type kNamesBytes = 8;
-    static constexpr size_type kLinearLimit = 16;
     static_assert(sizeof(Header) == kHeaderBytes && sizeof(Names) <= kNamesBytes && alignof(Names) <= 8);
 
-    static bool indexed(size_type capacity) { return capacity > kLinearLimit; }
-    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
-    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
-    static size_type index_bytes(size_type capacity)
-    {
-        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
-    }
     static size_type own_bytes(size_type capacity)
     {
-        return kValuesAt + capacity * (sizeof(Key) + sizeof(double)) + index_bytes(capacity);
+        return kValuesAt + capacity * (sizeof(Key) + sizeof(double)) + Index::index_bytes(capacity);
     }
     static size_type shared_bytes(size_type count) { return kValuesAt + count * sizeof(double); }
 
@@ -956,26 +1036,7 @@ private:
     double* values() const noexcept { return _block ? own_values(_block) : nullptr; }
 
     // --- the index ----------------------------------------------------------------
-    struct Index {
-        std::byte* slots;
-        size_type capacity;
-        size_type get(size_type s) const
-        {
-            switch (slot_width(capacity)) {
-            case 1: return std::to_integer<size_type>(slots[s]);
-            case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-            default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-            }
-        }
-        void set(size_type s, size_type value) const
-        {
-            switch (slot_width(capacity)) {
-            case 1: slots[s] = static_cast<std::byte>(value); break;
-            case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-            default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-            }
-        }
-    };
+    using Index = detail::NameIndex;
     static Index names_index(const Names* names)
     {
         return {bytes_of(names) + kNamesBytes + names->size * sizeof(Key), names->size};
@@ -985,44 +1046,16 @@ private:
         if (_block->flags & kSharing) return names_index(names_of(_block));
         return {bytes_of(_block) + kValuesAt + _block->capacity * (sizeof(Key) + sizeof(double)), _block->capacity};
     }
-    // Files the entry at `position` under `hash`. The index is in use.
-    static void file(const Index& index, size_type position, std::size_t hash)
-    {
-        const size_type mask = slot_count(index.capacity) - 1;
-        size_type s = hash & mask;
-        while (index.get(s) != 0) s = (s + 1) & mask;
-        index.set(s, position + 1);
-    }
-    // Files the first `count` names again; nothing where the index is not in use.
-    static void refile(const Index& index, size_type count, const Key* keys)
-    {
-        if (!indexed(index.capacity)) return;
-        std::fill_n(index.slots, slot_count(index.capacity) * slot_width(index.capacity), std::byte{0});
-        for (size_type i = 0; i < count; ++i) file(index, i, keys[i]->hash);
-    }
     void rebuild_index()
     {
-        if (_block) refile(index(), size(), keys());
+        if (_block) index().refile(size(), keys());
     }
     // The position of the name `same` accepts, or the size where there is none.
     template <typename Same>
     size_type search(std::size_t hash, Same&& same) const
     {
-        const size_type n = size();
-        if (n == 0) return 0;
-        const Key* first = keys();
-        const Index at = index();
-        if (!indexed(at.capacity)) {
-            for (size_type i = 0; i < n; ++i)
-                if (same(first[i])) return i;
-            return n;
-        }
-        const size_type mask = slot_count(at.capacity) - 1;
-        for (size_type s = hash & mask;; s = (s + 1) & mask) {
-            const size_type taken = at.get(s);
-            if (taken == 0) return n;
-            if (same(first[taken - 1])) return taken - 1;
-        }
+        if (empty()) return 0;
+        return index().search(size(), keys(), hash, same);
     }
 
     // A QString converts to the shared key only when the entry is new.
@@ -1053,7 +1086,7 @@ private:
     static Names* allocate_names(size_type count)
     {
         if (count > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        void* room = ::operator new(kNamesBytes + count * sizeof(Key) + index_bytes(count));
+        void* room = ::operator new(kNamesBytes + count * sizeof(Key) + Index::index_bytes(count));
         return ::new (room) Names(static_cast<std::uint32_t>(count));
     }
     static void release_names(Names* names) noexcept
@@ -1137,7 +1170,7 @@ private:
         own_values(_block)[n] = value;
         ++_block->size;
         _block->keys_stamp = 0;
-        if (indexed(_block->capacity)) file(index(), n, key._key->hash);
+        if (Index::indexed(_block->capacity)) index().file(n, key._key->hash);
         return begin() + static_cast<difference_type>(n);
     }
 
@@ -1157,565 +1190,3 @@ private:
 
 }  // namespace varonite
 
-namespace varonite {
-
-// ---------------------------------------------------------------------------------
-// Kept texts by column name: the map of the texts a sample keeps of its other columns,
-// the same names in every sample of a table. Names and texts lie in two lists side by
-// side; copies of a template whose names are shared (share_keys) hold their texts alone
-// and one reference to the template's list of names (with its index). Entries are
-// handed out as {first, second} references to the name and the text, as the
-// measured values' map does.
-template <typename Hash, typename KeyEqual>
-class SmallOrderedMap<QString, QString, Hash, KeyEqual> {
-    static_assert(std::is_same_v<Hash, std::hash<QString>> && std::is_same_v<KeyEqual, std::equal_to<QString>>,
-                  "kept texts compare names exactly");
-
-public:
-    using key_type = QString;
-    using mapped_type = QString;
-    using value_type = std::pair<QString, QString>;
-    using size_type = std::size_t;
-    using difference_type = std::ptrdiff_t;
-
-    template <bool Const>
-    struct EntryRef {
-        const QString& first;
-        std::conditional_t<Const, const QString&, QString&> second;
-        operator value_type() const { return {first, second}; }
-        template <bool C>
-        bool operator==(const EntryRef<C>& other) const
-        {
-            return first == other.first && second == other.second;
-        }
-    };
-    template <bool Const>
-    class Iterator {
-        using Text = std::conditional_t<Const, const QString, QString>;
-
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = SmallOrderedMap::value_type;
-        using difference_type = std::ptrdiff_t;
-        using reference = EntryRef<Const>;
-        struct pointer {
-            reference ref;
-            const reference* operator->() const { return &ref; }
-        };
-
-        Iterator() = default;
-        Iterator(const QString* key, Text* value) : _key(key), _value(value) {}
-        template <bool C = Const, typename = std::enable_if_t<C>>
-        Iterator(const Iterator<false>& other) : _key(other._key), _value(other._value)
-        {
-        }
-
-        reference operator*() const { return {*_key, *_value}; }
-        pointer operator->() const { return {**this}; }
-        reference operator[](difference_type n) const { return *(*this + n); }
-        Iterator& operator++()
-        {
-            ++_key;
-            ++_value;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++*this;
-            return before;
-        }
-        Iterator& operator--()
-        {
-            --_key;
-            --_value;
-            return *this;
-        }
-        Iterator operator--(int)
-        {
-            Iterator before = *this;
-            --*this;
-            return before;
-        }
-        Iterator& operator+=(difference_type n)
-        {
-            _key += n;
-            _value += n;
-            return *this;
-        }
-        Iterator& operator-=(difference_type n)
-        {
-            _key -= n;
-            _value -= n;
-            return *this;
-        }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a._value - b._value; }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a._value == b._value; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a._value <=> b._value; }
-
-    private:
-        template <bool>
-        friend class Iterator;
-        friend class SmallOrderedMap;
-        const QString* _key = nullptr;
-        Text* _value = nullptr;
-    };
-    using iterator = Iterator<false>;
-    using const_iterator = Iterator<true>;
-    using reference = EntryRef<false>;
-    using const_reference = EntryRef<true>;
-
-    SmallOrderedMap() noexcept = default;
-    SmallOrderedMap(std::initializer_list<value_type> entries) { insert(entries.begin(), entries.end()); }
-    template <typename InputIt>
-    SmallOrderedMap(InputIt first, InputIt last)
-    {
-        insert(first, last);
-    }
-    SmallOrderedMap(const SmallOrderedMap& other) : SmallOrderedMap(other, nullptr) {}
-    // A copy whose block is taken from `pool` (none: from the heap); it grows, if ever,
-    // into a block of the heap.
-    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool)
-    {
-        if (other.empty()) return;
-        const size_type n = other.size();
-        if (other.is_sharing()) {
-            Header* block = allocate_block(shared_bytes(n), n, kSharing, pool);
-            Names* names = names_of(other._block);
-            set_names(block, names);
-            std::uninitialized_copy_n(shared_values(other._block), n, shared_values(block));
-            names->refs.fetch_add(1, std::memory_order_relaxed);
-            block->size = static_cast<std::uint32_t>(n);
-            block->keys_stamp = other._block->keys_stamp;
-            _block = block;
-            return;
-        }
-        Header* block = allocate_block(own_bytes(n), n, 0, pool);
-        std::uninitialized_copy_n(own_keys(other._block), n, own_keys(block));
-        std::uninitialized_copy_n(own_values(other._block), n, own_values(block));
-        block->size = static_cast<std::uint32_t>(n);
-        block->keys_stamp = other._block->keys_stamp;
-        _block = block;
-        if (other.capacity() == n && indexed(n))
-            std::memcpy(own_slots(block), own_slots(other._block), index_bytes(n));
-        else
-            rebuild_index();
-    }
-    SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
-    SmallOrderedMap& operator=(const SmallOrderedMap& other)
-    {
-        if (this != &other) SmallOrderedMap(other).swap(*this);
-        return *this;
-    }
-    SmallOrderedMap& operator=(SmallOrderedMap&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            _block = std::exchange(other._block, nullptr);
-        }
-        return *this;
-    }
-    SmallOrderedMap& operator=(std::initializer_list<value_type> entries)
-    {
-        SmallOrderedMap(entries).swap(*this);
-        return *this;
-    }
-    ~SmallOrderedMap() { release(); }
-
-    void swap(SmallOrderedMap& other) noexcept { std::swap(_block, other._block); }
-    friend void swap(SmallOrderedMap& a, SmallOrderedMap& b) noexcept { a.swap(b); }
-
-    // --- size ---------------------------------------------------------------------
-    size_type size() const noexcept { return _block ? _block->size : 0; }
-    bool empty() const noexcept { return size() == 0; }
-    size_type capacity() const noexcept { return _block ? _block->capacity : 0; }
-    void reserve(size_type count)
-    {
-        if (count > capacity()) reallocate(count);
-    }
-    // Gives back the room beyond the entries; an empty map frees its block.
-    void shrink_to_fit()
-    {
-        if (empty())
-            release();
-        else if (capacity() > size())
-            reallocate(size());
-    }
-    void clear() noexcept { release(); }
-
-    // A stamp of the keys in their order, given by stamp_keys() and carried by copies
-    // made from the map until a key is added or taken (see the general map).
-    void stamp_keys() noexcept
-    {
-        if (_block) _block->keys_stamp = detail::new_keys_stamp();
-    }
-    std::uint32_t keys_stamp() const noexcept { return _block ? _block->keys_stamp : 0; }
-    // The names of a template its copies share: each copy then holds its texts and one
-    // reference to the list of names. A copy that adds or takes a name, or grows, holds
-    // names of its own again; storing a text under a name it has does not.
-    void share_keys()
-    {
-        if (empty() || is_sharing()) return;
-        const size_type n = size();
-        Names* names = allocate_names(n);
-        Header* block = allocate_block(shared_bytes(n), n, kSharing, nullptr);
-        std::uninitialized_move_n(own_keys(_block), n, names_keys(names));
-        refile(names_index(names), n, names_keys(names));
-        set_names(block, names);
-        std::uninitialized_move_n(own_values(_block), n, shared_values(block));
-        block->size = static_cast<std::uint32_t>(n);
-        block->keys_stamp = _block->keys_stamp;
-        release();  // moved-from texts hold nothing
-        _block = block;
-    }
-    bool is_sharing() const noexcept { return _block && (_block->flags & kSharing); }
-    // Whether both hold the same names in the same order.
-    bool same_names(const SmallOrderedMap& other) const noexcept
-    {
-        if (size() != other.size()) return false;
-        const QString* mine = keys();
-        const QString* theirs = other.keys();
-        return mine == theirs || std::equal(mine, mine + size(), theirs);
-    }
-    // Whether the entry at `position` is named `key`: a reader that fills a copy of a
-    // template writes its texts in place while the names come in the template's order.
-    bool names_at(size_type position, const QString& key) const noexcept
-    {
-        return position < size() && keys()[position] == key;
-    }
-    // Keeps the first `count` entries (all, where there are fewer), with names of its own.
-    void keep_first(size_type count)
-    {
-        if (count >= size() && !is_sharing()) return;
-        if (count == 0) {
-            release();
-            return;
-        }
-        if (is_sharing()) reallocate(size());
-        const size_type n = size();
-        if (count >= n) return;
-        std::destroy(own_keys(_block) + count, own_keys(_block) + n);
-        std::destroy(own_values(_block) + count, own_values(_block) + n);
-        _block->size = static_cast<std::uint32_t>(count);
-        _block->keys_stamp = 0;
-        rebuild_index();
-    }
-
-    // --- iteration ----------------------------------------------------------------
-    iterator begin() noexcept { return iterator(keys(), values()); }
-    iterator end() noexcept { return begin() + static_cast<difference_type>(size()); }
-    const_iterator begin() const noexcept { return const_iterator(keys(), values()); }
-    const_iterator end() const noexcept { return begin() + static_cast<difference_type>(size()); }
-    const_iterator cbegin() const noexcept { return begin(); }
-    const_iterator cend() const noexcept { return end(); }
-
-    // --- lookup -------------------------------------------------------------------
-    iterator find(const QString& key) { return begin() + static_cast<difference_type>(position_of(key)); }
-    const_iterator find(const QString& key) const { return begin() + static_cast<difference_type>(position_of(key)); }
-    bool contains(const QString& key) const { return position_of(key) != size(); }
-    size_type count(const QString& key) const { return contains(key) ? 1 : 0; }
-    QString& at(const QString& key)
-    {
-        const size_type at = position_of(key);
-        if (at == size()) throw std::out_of_range("Couldn't find the key.");
-        return values()[at];
-    }
-    const QString& at(const QString& key) const { return const_cast<SmallOrderedMap*>(this)->at(key); }
-    QString& operator[](const QString& key) { return try_emplace(key).first->second; }
-
-    // --- storing ------------------------------------------------------------------
-    // Adds the entry unless the key is present; an existing entry is left as it is.
-    std::pair<iterator, bool> insert(const value_type& entry) { return try_emplace(entry.first, entry.second); }
-    std::pair<iterator, bool> insert(value_type&& entry)
-    {
-        return try_emplace(std::move(entry.first), std::move(entry.second));
-    }
-    template <typename InputIt>
-    void insert(InputIt first, InputIt last)
-    {
-        for (; first != last; ++first) {
-            const value_type entry = *first;
-            insert(entry);
-        }
-    }
-    template <typename... Args>
-    std::pair<iterator, bool> emplace(Args&&... args)
-    {
-        value_type entry(std::forward<Args>(args)...);
-        return insert(std::move(entry));
-    }
-    template <typename... Args>
-    std::pair<iterator, bool> try_emplace(const QString& key, Args&&... args)
-    {
-        const size_type at = position_of(key);
-        if (at != size()) return {begin() + static_cast<difference_type>(at), false};
-        return {append(QString(key), QString(std::forward<Args>(args)...)), true};
-    }
-    // Replaces the value of an existing key in place, or adds the entry at the end.
-    template <typename M>
-    std::pair<iterator, bool> insert_or_assign(const QString& key, M&& value)
-    {
-        const size_type at = position_of(key);
-        if (at != size()) {
-            values()[at] = std::forward<M>(value);
-            return {begin() + static_cast<difference_type>(at), false};
-        }
-        return {append(QString(key), QString(std::forward<M>(value))), true};
-    }
-
-    // --- erasing (the remaining entries keep their order) ---------------------------
-    iterator erase(const_iterator position)
-    {
-        const size_type at = static_cast<size_type>(position._value - values());
-        if (is_sharing()) reallocate(size());
-        const size_type n = size();
-        QString* names = own_keys(_block);
-        QString* texts = own_values(_block);
-        std::move(names + at + 1, names + n, names + at);
-        std::move(texts + at + 1, texts + n, texts + at);
-        std::destroy_at(names + n - 1);
-        std::destroy_at(texts + n - 1);
-        if (--_block->size == 0) {
-            release();
-            return iterator();
-        }
-        _block->keys_stamp = 0;
-        rebuild_index();
-        return begin() + static_cast<difference_type>(at);
-    }
-    size_type erase(const QString& key)
-    {
-        const size_type at = position_of(key);
-        if (at == size()) return 0;
-        erase(begin() + static_cast<difference_type>(at));
-        return 1;
-    }
-
-    // Same entries in the same order.
-    friend bool operator==(const SmallOrderedMap& a, const SmallOrderedMap& b)
-    {
-        if (a.size() != b.size()) return false;
-        const QString* x = a.keys();
-        const QString* y = b.keys();
-        const QString* u = a.values();
-        const QString* v = b.values();
-        for (size_type i = 0; i < a.size(); ++i)
-            if (u[i] != v[i] || (x != y && x[i] != y[i])) return false;
-        return true;
-    }
-
-private:
-    // As the measured values' blocks: a header, then either its own names, texts and
-    // index, or, sharing names, the list's address and its texts.
-    struct Header {
-        std::uint32_t size;
-        std::uint32_t capacity;
-        std::uint32_t flags;
-        std::uint32_t keys_stamp;
-    };
-    struct Names {
-        explicit Names(std::uint32_t count) : size(count) {}
-        std::atomic<std::uint32_t> refs{1};
-        std::uint32_t size;
-    };
-    static constexpr std::uint32_t kPooled = 1;
-    static constexpr std::uint32_t kSharing = 2;
-    static constexpr size_type kHeaderBytes = 16;
-    static constexpr size_type kNamesBytes = 8;
-    static constexpr size_type kLinearLimit = 16;
-    static_assert(sizeof(Header) == kHeaderBytes && sizeof(Names) <= kNamesBytes && sizeof(QString) % 8 == 0
-                  && alignof(QString) <= 8);
-
-    static bool indexed(size_type capacity) { return capacity > kLinearLimit; }
-    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
-    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
-    static size_type index_bytes(size_type capacity)
-    {
-        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
-    }
-    static size_type own_bytes(size_type capacity) { return kHeaderBytes + capacity * 2 * sizeof(QString) + index_bytes(capacity); }
-    static size_type shared_bytes(size_type count) { return kHeaderBytes + sizeof(Names*) + count * sizeof(QString); }
-
-    static std::byte* bytes_of(const void* at) { return static_cast<std::byte*>(const_cast<void*>(at)); }
-    static QString* own_keys(const Header* block)
-    {
-        return std::launder(reinterpret_cast<QString*>(bytes_of(block) + kHeaderBytes));
-    }
-    static QString* own_values(const Header* block)
-    {
-        return std::launder(reinterpret_cast<QString*>(bytes_of(block) + kHeaderBytes + block->capacity * sizeof(QString)));
-    }
-    static std::byte* own_slots(const Header* block)
-    {
-        return bytes_of(block) + kHeaderBytes + block->capacity * 2 * sizeof(QString);
-    }
-    static Names* names_of(const Header* block)
-    {
-        return *std::launder(reinterpret_cast<Names**>(bytes_of(block) + kHeaderBytes));
-    }
-    static void set_names(Header* block, Names* names) { ::new (bytes_of(block) + kHeaderBytes) Names*(names); }
-    static QString* shared_values(const Header* block)
-    {
-        return std::launder(reinterpret_cast<QString*>(bytes_of(block) + kHeaderBytes + sizeof(Names*)));
-    }
-    static QString* names_keys(const Names* names)
-    {
-        return std::launder(reinterpret_cast<QString*>(bytes_of(names) + kNamesBytes));
-    }
-
-    const QString* keys() const noexcept
-    {
-        if (!_block) return nullptr;
-        return (_block->flags & kSharing) ? names_keys(names_of(_block)) : own_keys(_block);
-    }
-    QString* values() const noexcept
-    {
-        if (!_block) return nullptr;
-        return (_block->flags & kSharing) ? shared_values(_block) : own_values(_block);
-    }
-
-    struct Index {
-        std::byte* slots;
-        size_type capacity;
-        size_type get(size_type s) const
-        {
-            switch (slot_width(capacity)) {
-            case 1: return std::to_integer<size_type>(slots[s]);
-            case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-            default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-            }
-        }
-        void set(size_type s, size_type value) const
-        {
-            switch (slot_width(capacity)) {
-            case 1: slots[s] = static_cast<std::byte>(value); break;
-            case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-            default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-            }
-        }
-    };
-    static Index names_index(const Names* names)
-    {
-        return {bytes_of(names) + kNamesBytes + names->size * sizeof(QString), names->size};
-    }
-    Index index() const
-    {
-        if (_block->flags & kSharing) return names_index(names_of(_block));
-        return {own_slots(_block), _block->capacity};
-    }
-    static void file(const Index& index, size_type position, std::size_t hash)
-    {
-        const size_type mask = slot_count(index.capacity) - 1;
-        size_type s = hash & mask;
-        while (index.get(s) != 0) s = (s + 1) & mask;
-        index.set(s, position + 1);
-    }
-    static void refile(const Index& index, size_type count, const QString* keys)
-    {
-        if (!indexed(index.capacity)) return;
-        std::fill_n(index.slots, slot_count(index.capacity) * slot_width(index.capacity), std::byte{0});
-        for (size_type i = 0; i < count; ++i) file(index, i, std::hash<QString>{}(keys[i]));
-    }
-    void rebuild_index()
-    {
-        if (_block) refile(index(), size(), keys());
-    }
-    size_type position_of(const QString& key) const
-    {
-        const size_type n = size();
-        if (n == 0) return 0;
-        const QString* first = keys();
-        const Index at = index();
-        if (!indexed(at.capacity)) {
-            for (size_type i = 0; i < n; ++i)
-                if (first[i] == key) return i;
-            return n;
-        }
-        const size_type mask = slot_count(at.capacity) - 1;
-        for (size_type s = std::hash<QString>{}(key) & mask;; s = (s + 1) & mask) {
-            const size_type taken = at.get(s);
-            if (taken == 0) return n;
-            if (first[taken - 1] == key) return taken - 1;
-        }
-    }
-
-    static Header* allocate_block(size_type bytes, size_type capacity, std::uint32_t flags, detail::BlockPool* pool)
-    {
-        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        void* room = pool ? pool->allocate(bytes) : ::operator new(bytes);
-        return ::new (room) Header{0, static_cast<std::uint32_t>(capacity), flags | (pool ? kPooled : 0u), 0};
-    }
-    static void deallocate(Header* block) noexcept
-    {
-        if (block->flags & kPooled)
-            detail::BlockPool::release(block);
-        else
-            ::operator delete(block);
-    }
-    static Names* allocate_names(size_type count)
-    {
-        if (count > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        void* room = ::operator new(kNamesBytes + count * sizeof(QString) + index_bytes(count));
-        return ::new (room) Names(static_cast<std::uint32_t>(count));
-    }
-    static void release_names(Names* names) noexcept
-    {
-        if (names->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        std::destroy_n(names_keys(names), names->size);
-        names->~Names();
-        ::operator delete(names);
-    }
-    void release() noexcept
-    {
-        if (!_block) return;
-        if (_block->flags & kSharing) {
-            std::destroy_n(shared_values(_block), _block->size);
-            release_names(names_of(_block));
-        } else {
-            std::destroy_n(own_keys(_block), _block->size);
-            std::destroy_n(own_values(_block), _block->size);
-        }
-        deallocate(std::exchange(_block, nullptr));
-    }
-
-    // Into a block of the heap holding its own names, for at least the entries there are.
-    void reallocate(size_type capacity)
-    {
-        Header* block = allocate_block(own_bytes(capacity), capacity, 0, nullptr);
-        if (_block) {
-            const size_type n = size();
-            if (_block->flags & kSharing)
-                std::uninitialized_copy_n(keys(), n, own_keys(block));
-            else
-                std::uninitialized_move_n(own_keys(_block), n, own_keys(block));
-            std::uninitialized_move_n(values(), n, own_values(block));
-            block->size = static_cast<std::uint32_t>(n);
-            block->keys_stamp = _block->keys_stamp;
-            release();  // what was moved holds nothing
-        }
-        _block = block;
-        rebuild_index();
-    }
-
-    // Both texts made before the block grows, so a key that refers into this map stays
-    // valid.
-    iterator append(QString key, QString value)
-    {
-        const size_type n = size();
-        if (is_sharing() || n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
-        const std::size_t hash = std::hash<QString>{}(key);
-        ::new (own_keys(_block) + n) QString(std::move(key));
-        ::new (own_values(_block) + n) QString(std::move(value));
-        ++_block->size;
-        _block->keys_stamp = 0;
-        if (indexed(_block->capacity)) file(index(), n, hash);
-        return begin() + static_cast<difference_type>(n);
-    }
-
-    Header* _block = nullptr;
-};
-
-}  // namespace varonite

@@ -56,30 +56,6 @@ Record string_list(const QStringList& texts)
 // Variable names repeat from sample to sample: converting each distinct key once per
 // position keeps both the writer and the reader from allocating per value (and lets
 // the read samples share their key texts).
-// The names of the kept texts samples read one after another share. A copy of the
-// holder, for another part of the text read on another thread, starts with none: each
-// part's samples share names of their own.
-class SharedTextNames {
-public:
-    SharedTextNames() = default;
-    SharedTextNames(const SharedTextNames&) {}
-    SharedTextNames& operator=(const SharedTextNames&) = delete;
-
-    bool empty() const { return _names.empty(); }
-    // A map holding the shared names, with the texts of the sample they were taken from.
-    SmallOrderedMap<QString, QString> copy() const { return _names; }
-    // The names of `texts` shared from now on.
-    void adopt(const SmallOrderedMap<QString, QString>& texts)
-    {
-        _names = texts;
-        _names.share_keys();
-        _names.stamp_keys();
-    }
-
-private:
-    SmallOrderedMap<QString, QString> _names;
-};
-
 // The chemistry names samples read one after another share, and the references to
 // them taken ahead for the copies still to be made (a copy of the holder starts with
 // none).
@@ -808,7 +784,6 @@ private:
         // The names two samples in a row held alike, which the samples after them share
         // while they hold the same.
         SharedChemistryNames chemistry_names;
-        SharedTextNames extra_names;
         std::size_t extra_hint = 0;
         std::size_t read_since_batch = 0;
     };
@@ -880,7 +855,7 @@ private:
                     for (QString* text : {&sample.dataset_id, &sample.unit, &sample.group, &sample.lithology,
                                           &sample.reference, &sample.coordinate_source})
                         shared(*text);
-                    for (auto&& entry : sample.extra_values) shared(entry.second);
+                    for (auto& entry : sample.extra_values) shared(entry.second);
                 }
             });
             return all;
@@ -972,22 +947,9 @@ private:
             if (state.extra_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.extra_seen = true;
             state.position = 0;
-            SmallOrderedMap<QString, QString>& extras = current.sample->extra_values;
-            Texts& texts = *state.texts;
-            if (!texts.extra_names.empty())
-                extras = texts.extra_names.copy();
-            else
-                extras.reserve(texts.extra_hint);
+            current.sample->extra_values.reserve(state.texts->extra_hint);
             cursor.read_object(depth + 1, &read_extra_value, context);
-            if (extras.is_sharing()) {
-                // Fewer names than the shared ones: the first are its own.
-                if (state.position < extras.size()) extras.keep_first(state.position);
-            } else if (const std::size_t read = state.samples->size();
-                       !extras.empty() && read >= 2 && extras.same_names((*state.samples)[read - 2].sample->extra_values)) {
-                texts.extra_names.adopt(extras);
-                extras = texts.extra_names.copy();
-            }
-            texts.extra_hint = extras.size();
+            state.texts->extra_hint = current.sample->extra_values.size();
             return;
         }
         const Usual usual = usual_member(key);
@@ -1070,20 +1032,9 @@ private:
             cursor.read_value(depth);
             JsonCursor::give_up();
         }
-        // A repeated column keeps its first position and takes the last text. A copy of
-        // the samples' shared names, met in their order, takes the text in place; any
-        // other name gives it names of its own from there on.
-        SmallOrderedMap<QString, QString>& extras = state.current->sample->extra_values;
-        const std::size_t position = state.position++;
-        const QString& name = state.texts->extra_keys.text(position, key);
-        if (extras.is_sharing()) {
-            if (extras.names_at(position, name)) {
-                (extras.begin() + static_cast<std::ptrdiff_t>(position))->second = state.texts->extra_texts.text(text);
-                return;
-            }
-            extras.keep_first(position);
-        }
-        extras[name] = state.texts->extra_texts.text(text);
+        // A repeated column keeps its first position and takes the last text.
+        state.current->sample->extra_values[state.texts->extra_keys.text(state.position++, key)] =
+            state.texts->extra_texts.text(text);
     }
 
     std::vector<std::vector<PreparedSample>> _arrays;

@@ -853,9 +853,7 @@ void DatasetBuilder::build_samples()
         std::min<std::size_t>({processor_count(), detail::kMostBuilderThreads,
                                std::max<std::size_t>(blocks, 1)});
     // Every sample copies the kept texts' names from this map, and with them its stamp,
-    // which tells the project's lists of columns that they hold the same names; the
-    // copies share its one list of them.
-    _extra_template.share_keys();
+    // which tells the project's lists of columns that they hold the same names.
     _extra_template.stamp_keys();
     // The samples and their maps are made together and kept together: they come from
     // pools of large chunks (in large pages where those pay off; see

@@ -478,30 +478,21 @@ std::uint32_t name_references(const QString& text)
 
 }  // namespace
 
-// Copies of a template whose names are shared hold their values alone; every use of a
+// Copies of a template whose names are shared hold their numbers alone; every use of a
 // map (reading by text, by shared name and by hint, writing, adding, taking away,
 // growing, comparing, copying on) gives what a map of its own names gives, at sizes
-// scanned and indexed (one- and two-byte slots), for measured values and kept texts
-// alike; the measured values' names live exactly as long as some map holds them.
-template <typename Value>
-void check_shared_template()
+// scanned and indexed (one- and two-byte slots), and the names live exactly as long as
+// some map holds them.
+TEST(SmallOrderedMap, CopiesOfASharedTemplateBehaveAsMapsOfTheirOwn)
 {
-    using Map = SmallOrderedMap<QString, Value>;
-    constexpr bool measured = std::is_same_v<Value, double>;
-    const auto value = [](double x) {
-        if constexpr (measured)
-            return x;
-        else
-            return QString::number(x);
-    };
     for (const int count : {1, 3, 16, 17, 57, 300}) {
         SCOPED_TRACE(count);
         const auto name = [count](int i) { return QStringLiteral("Shared%1-%2").arg(count).arg(i); };
         const std::uint32_t before = name_references(name(0));
         {
-            Map own;
-            for (int i = 0; i < count; ++i) own[name(i)] = value(i + 0.5);
-            Map shared_template(own);
+            SmallOrderedMap<QString, double> own;
+            for (int i = 0; i < count; ++i) own[name(i)] = i + 0.5;
+            SmallOrderedMap<QString, double> shared_template(own);
             shared_template.share_keys();
             shared_template.stamp_keys();
             EXPECT_TRUE(shared_template.is_sharing());
@@ -509,58 +500,52 @@ void check_shared_template()
             EXPECT_EQ(shared_template.capacity(), static_cast<std::size_t>(count));
 
             detail::BlockPool pool(1);
-            std::vector<Map> copies;
-            if constexpr (measured) {
-                shared_template.take_key_references(5);
-                for (int c = 0; c < 3; ++c) copies.emplace_back(shared_template, &pool, typename Map::Prepaid{});
-                shared_template.give_back_key_references(2);
-            } else {
-                for (int c = 0; c < 3; ++c) copies.emplace_back(shared_template, &pool);
-            }
+            std::vector<SmallOrderedMap<QString, double>> copies;
+            shared_template.take_key_references(5);
+            for (int c = 0; c < 3; ++c)
+                copies.emplace_back(shared_template, &pool, SmallOrderedMap<QString, double>::Prepaid{});
+            shared_template.give_back_key_references(2);
             copies.emplace_back(shared_template, &pool);
             copies.emplace_back(shared_template);
             copies.push_back(copies.front());  // a copy of a copy shares too
-            const Map untouched = copies.front();
-            shared_template = Map();  // the template goes first
+            const SmallOrderedMap<QString, double> untouched = copies.front();
+            shared_template = SmallOrderedMap<QString, double>();  // the template goes first
 
             for (std::size_t c = 0; c < copies.size(); ++c) {
                 SCOPED_TRACE(c);
-                Map& m = copies[c];
-                Map expected(own);
+                SmallOrderedMap<QString, double>& m = copies[c];
+                SmallOrderedMap<QString, double> expected(own);
                 ASSERT_TRUE(m.is_sharing());
                 ASSERT_EQ(m, expected);
                 EXPECT_EQ(keys(m), keys(own));
                 EXPECT_NE(m.keys_stamp(), 0u);
                 for (int i = 0; i < count; i += std::max(1, count / 7)) {
-                    EXPECT_EQ(m.at(name(i)), value(i + 0.5));
-                    EXPECT_EQ(m.find(name(i)) - m.begin(), i);
-                    if constexpr (measured) {
-                        const SharedKey key(name(i));
-                        std::size_t hint = 0;
-                        EXPECT_EQ(m.find(key) - m.begin(), i);
-                        Sample sample;
-                        sample.chemistry = m;
-                        EXPECT_EQ(hinted_chemistry_number(sample, name(i), key, hint), i + 0.5);
-                        EXPECT_EQ(hint, static_cast<std::size_t>(i));
-                    }
+                    const SharedKey key(name(i));
+                    std::size_t hint = 0;
+                    EXPECT_EQ(m.at(name(i)), i + 0.5);
+                    EXPECT_EQ(m.find(key) - m.begin(), i);
+                    Sample sample;
+                    sample.chemistry = m;
+                    EXPECT_EQ(hinted_chemistry_number(sample, name(i), key, hint), i + 0.5);
+                    EXPECT_EQ(hint, static_cast<std::size_t>(i));
                 }
                 EXPECT_FALSE(m.contains(QStringLiteral("absent")));
-                EXPECT_EQ(m.find(QStringLiteral("absent")), m.end());
+                EXPECT_EQ(m.find(SharedKey(QStringLiteral("absent"))), m.end());
 
-                // A value written keeps the shared names; only this copy's changes.
-                m.insert_or_assign(name(0), value(-1.0));
-                (m.begin() + (count - 1))->second = value(-2.0);
-                expected.insert_or_assign(name(0), value(-1.0));
-                (expected.begin() + (count - 1))->second = value(-2.0);
+                // A number written keeps the shared names; only this copy's changes.
+                m.insert_or_assign(name(0), -1.0);
+                (m.begin() + (count - 1))->second = -2.0;
+                expected.insert_or_assign(name(0), -1.0);
+                (expected.begin() + (count - 1))->second = -2.0;
                 EXPECT_TRUE(m.is_sharing());
                 EXPECT_EQ(m, expected);
                 if (c + 1 < copies.size()) {
-                    EXPECT_EQ(copies[c + 1].at(name(0)), value(0.5));
+                    EXPECT_EQ(copies[c + 1].at(name(0)), 0.5);
                 }
                 switch (c % 4) {
                 case 0:  // a name added: names of its own, the stamp dropped
-                    m[QStringLiteral("added")] = value(9.0);
-                    expected[QStringLiteral("added")] = value(9.0);
+                    m[QStringLiteral("added")] = 9.0;
+                    expected[QStringLiteral("added")] = 9.0;
                     EXPECT_EQ(m.keys_stamp(), 0u);
                     break;
                 case 1:  // a name taken away
@@ -582,28 +567,14 @@ void check_shared_template()
                 EXPECT_FALSE(m.is_sharing());
                 EXPECT_EQ(m, expected);
                 EXPECT_EQ(keys(m), keys(expected));
-                for (const auto& [key, stored] : expected) EXPECT_EQ(m.at(key), stored) << key.toStdString();
+                for (const auto& [key, value] : expected) EXPECT_EQ(m.at(key), value) << key.toStdString();
             }
             // A copy still sharing, read after the others went their ways.
             EXPECT_TRUE(untouched.is_sharing());
             EXPECT_EQ(untouched, own);
         }
-        if constexpr (measured) {
-            EXPECT_EQ(name_references(name(0)), before);
-            EXPECT_EQ(name_references(name(count - 1)), before);
-        }
-    }
-}
-
-TEST(SmallOrderedMap, CopiesOfASharedTemplateBehaveAsMapsOfTheirOwn)
-{
-    {
-        SCOPED_TRACE("measured values");
-        check_shared_template<double>();
-    }
-    {
-        SCOPED_TRACE("kept texts");
-        check_shared_template<QString>();
+        EXPECT_EQ(name_references(name(0)), before);
+        EXPECT_EQ(name_references(name(count - 1)), before);
     }
 }
 

@@ -180,33 +180,25 @@ QByteArray project_of(const std::vector<QByteArray>& bodies)
                       "        \"samples\": [\n";
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const QByteArray id = "s" + QByteArray::number(static_cast<qulonglong>(i));
-        // The same names kept as texts: their numbers quoted.
-        QByteArray texts = bodies[i];
-        texts.replace(": ", ": \"").replace(", ", "\", ").replace("}", "\"}").replace("{\"}", "{}");
-        texts.replace("\"null\"", "\"\"");
         text += "          {\n            \"sample_id\": \"" + id + "\",\n            \"name\": \"" + id +
-                "\",\n            \"chemistry\": " + bodies[i] + ",\n            \"extra_values\": " + texts +
-                "\n          }" + (i + 1 < bodies.size() ? ",\n" : "\n");
+                "\",\n            \"chemistry\": " + bodies[i] + "\n          }" + (i + 1 < bodies.size() ? ",\n" : "\n");
     }
     return text + "        ]\n      }\n    ]\n  }\n}\n";
 }
 
-// Every sample's chemistry as "name=value;…", then its kept texts as "name:text;…", a
-// line each.
+// Every sample's chemistry as "name=value;…", a line each.
 QString every_outcome(const Project& project)
 {
     QStringList lines;
     for (const auto& sample : project.datasets.at(0)->samples) {
         QStringList entries;
         for (const auto& [name, value] : sample->chemistry) entries.append(name + u'=' + repr_double(value));
-        for (const auto& [name, text] : sample->extra_values) entries.append(name + u':' + text);
         lines.append(entries.join(u';'));
     }
     return lines.join(u'\n');
 }
 
-// Samples written alike share the names (of their chemistry and of their kept texts)
-// the reader took from the first two of them;
+// Samples written alike share the names the reader took from the first two of them;
 // every way a sample departs from them (a name repeated, missing, added, moved or
 // renamed, no chemistry at all, another table's names) reads as the records read it,
 // in one part and in a part a sample, and a departing sample's names are its own.
@@ -248,14 +240,10 @@ TEST(SampleChemistryReading, SamplesWrittenAlikeShareTheirNamesAndAnyDepartureRe
         const auto& samples = project.datasets.at(0)->samples;
         // The repeated name leaves its sample the shared names, which it then shares
         // anew; the one alike again after the departures shares them too.
-        for (const std::size_t shared : {1u, 2u, 3u, 9u, 11u, 12u}) {
+        for (const std::size_t shared : {1u, 2u, 3u, 9u, 11u, 12u})
             EXPECT_TRUE(samples[shared]->chemistry.is_sharing()) << shared;
-            EXPECT_TRUE(samples[shared]->extra_values.is_sharing()) << shared;
-        }
-        for (const std::size_t own : {0u, 4u, 5u, 6u, 7u, 8u, 10u, 13u, 14u, 15u}) {
+        for (const std::size_t own : {0u, 4u, 5u, 6u, 7u, 8u, 10u, 13u, 14u, 15u})
             EXPECT_FALSE(samples[own]->chemistry.is_sharing()) << own;
-            EXPECT_FALSE(samples[own]->extra_values.is_sharing()) << own;
-        }
         EXPECT_EQ(samples[1]->chemistry.keys_stamp(), samples[2]->chemistry.keys_stamp());
         EXPECT_NE(samples[1]->chemistry.keys_stamp(), 0u);
         detail::set_sample_read_part_bytes(1);
