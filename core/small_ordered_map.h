@@ -84,11 +84,76 @@ struct PoolAllocator {
     }
 };
 
-// The block both map forms keep their entries in: a small header, the entries in
-// insertion order, and past a few entries an index. Up to LINEAR_LIMIT entries a scan
-// beats hashing the key; wider maps keep the index after their entries: open
-// addressing, at most half full, each slot holding an entry's position + 1 (0 is free)
-// in as few bytes as the capacity allows.
+// The index both map forms keep past a few entries (up to kLinearLimit a scan beats
+// hashing the key): open addressing, at most half full, each slot an entry's position + 1
+// (0 is free) in as few bytes as the capacity allows.
+struct NameIndex {
+    static constexpr std::size_t kLinearLimit = 16;
+    static bool indexed(std::size_t capacity) { return capacity > kLinearLimit; }
+    static std::size_t slot_count(std::size_t capacity) { return std::bit_ceil(capacity * 2); }
+    static std::size_t slot_width(std::size_t capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static std::size_t index_bytes(std::size_t capacity)
+    {
+        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
+    }
+
+    std::byte* slots;
+    std::size_t capacity;
+
+    std::size_t get(std::size_t s) const
+    {
+        switch (slot_width(capacity)) {
+        case 1: return std::to_integer<std::size_t>(slots[s]);
+        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
+        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
+        }
+    }
+    void set(std::size_t s, std::size_t value) const
+    {
+        switch (slot_width(capacity)) {
+        case 1: slots[s] = static_cast<std::byte>(value); break;
+        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
+        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
+        }
+    }
+    // Files the entry at `position` under `hash`. The index is in use.
+    void file(std::size_t position, std::size_t hash) const
+    {
+        const std::size_t mask = slot_count(capacity) - 1;
+        std::size_t s = hash & mask;
+        while (get(s) != 0) s = (s + 1) & mask;
+        set(s, position + 1);
+    }
+    // Files the first `count` entries again, each under `hash_of(entry)`; nothing where the
+    // index is not in use.
+    template <typename Entry, typename HashOf>
+    void refile(std::size_t count, const Entry* entries, HashOf&& hash_of) const
+    {
+        if (!indexed(capacity)) return;
+        std::fill_n(slots, slot_count(capacity) * slot_width(capacity), std::byte{0});
+        for (std::size_t i = 0; i < count; ++i) file(i, hash_of(entries[i]));
+    }
+    // The position of the entry `same` accepts among `count` entries, or `count`.
+    template <typename Entry, typename Same>
+    std::size_t search(std::size_t count, const Entry* names, std::size_t hash, Same&& same) const
+    {
+        if (!indexed(capacity)) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (same(names[i])) return i;
+            return count;
+        }
+        const std::size_t mask = slot_count(capacity) - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const std::size_t taken = get(s);
+            if (taken == 0) return count;
+            if (same(names[taken - 1])) return taken - 1;
+        }
+    }
+};
+
+
+// The block the general map keeps its entries in: a small header, the entries in
+// insertion order, and past a few entries a NameIndex after them.
 template <typename Entry>
 struct SmallMapBlock {
     using size_type = std::size_t;
@@ -100,14 +165,11 @@ struct SmallMapBlock {
         // with the same stamp hold the same keys in the same order.
         std::uint32_t keys_stamp;
     };
-    static constexpr size_type LINEAR_LIMIT = 16;
     static constexpr size_type ENTRIES_OFFSET =
         (sizeof(Header) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     static_assert(alignof(Entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from plain operator new");
 
-    static bool indexed(size_type capacity) { return capacity > LINEAR_LIMIT; }
-    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
-    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static bool indexed(size_type capacity) { return NameIndex::indexed(capacity); }
     static size_type index_offset(size_type capacity)
     {
         const size_type end = ENTRIES_OFFSET + capacity * sizeof(Entry);
@@ -116,7 +178,7 @@ struct SmallMapBlock {
     static size_type block_bytes(size_type capacity)
     {
         if (!indexed(capacity)) return ENTRIES_OFFSET + capacity * sizeof(Entry);
-        return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
+        return index_offset(capacity) + NameIndex::index_bytes(capacity);
     }
 
     static Header* allocate(size_type capacity, BlockPool* pool = nullptr)
@@ -141,57 +203,9 @@ struct SmallMapBlock {
     {
         return std::launder(reinterpret_cast<Entry*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
     }
-
-    static std::byte* slots(Header* block) { return reinterpret_cast<std::byte*>(block) + index_offset(block->capacity); }
-    static size_type slot(const Header* block, const std::byte* slots, size_type s)
+    static NameIndex index_of(Header* block)
     {
-        switch (slot_width(block->capacity)) {
-        case 1: return std::to_integer<size_type>(slots[s]);
-        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-        }
-    }
-    static void set_slot(const Header* block, std::byte* slots, size_type s, size_type value)
-    {
-        switch (slot_width(block->capacity)) {
-        case 1: slots[s] = static_cast<std::byte>(value); break;
-        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-        }
-    }
-
-    // The position of the entry `same` accepts among those filed under `hash`, or the
-    // block's size when there is none. The block is indexed.
-    template <typename Same>
-    static size_type find(Header* block, std::size_t hash, Same&& same)
-    {
-        const Entry* first = entries_of(block);
-        const std::byte* index = slots(block);
-        const size_type mask = slot_count(block->capacity) - 1;
-        for (size_type s = hash & mask;; s = (s + 1) & mask) {
-            const size_type taken = slot(block, index, s);
-            if (taken == 0) return block->size;
-            if (same(first[taken - 1])) return taken - 1;
-        }
-    }
-    // Files the entry at `position` under `hash`. The block is indexed.
-    static void index_entry(Header* block, size_type position, std::size_t hash)
-    {
-        std::byte* index = slots(block);
-        const size_type mask = slot_count(block->capacity) - 1;
-        size_type s = hash & mask;
-        while (slot(block, index, s) != 0) s = (s + 1) & mask;
-        set_slot(block, index, s, position + 1);
-    }
-    // Files every entry again, each under `hash_of(entry)`; nothing for a block without
-    // an index.
-    template <typename HashOf>
-    static void rebuild_index(Header* block, HashOf&& hash_of)
-    {
-        if (!block || !indexed(block->capacity)) return;
-        std::fill_n(slots(block), slot_count(block->capacity) * slot_width(block->capacity), std::byte{0});
-        const Entry* first = entries_of(block);
-        for (size_type i = 0; i < block->size; ++i) index_entry(block, i, hash_of(first[i]));
+        return {reinterpret_cast<std::byte*>(block) + index_offset(block->capacity), block->capacity};
     }
 };
 
@@ -404,16 +418,19 @@ private:
                 if (KeyEqual{}(first[i].first, key)) return i;
             return n;
         }
-        return Block::find(_block, Hash{}(key), [&](const value_type& entry) { return KeyEqual{}(entry.first, key); });
+        return Block::index_of(_block).search(n, first, Hash{}(key),
+                                              [&](const value_type& entry) { return KeyEqual{}(entry.first, key); });
     }
 
     void index_entry(size_type position)
     {
-        Block::index_entry(_block, position, Hash{}(Block::entries_of(_block)[position].first));
+        Block::index_of(_block).file(position, Hash{}(Block::entries_of(_block)[position].first));
     }
     void rebuild_index()
     {
-        Block::rebuild_index(_block, [](const value_type& entry) { return Hash{}(entry.first); });
+        if (_block)
+            Block::index_of(_block).refile(size(), Block::entries_of(_block),
+                                           [](const value_type& entry) { return Hash{}(entry.first); });
     }
 
     void reallocate(size_type capacity)
@@ -537,9 +554,8 @@ private:
 
 namespace detail {
 
-// The text of a name as the map below holds it, and its hash.
+// The text of a name as the map below holds it.
 inline const QString& name_text(const SharedKeyText* key) { return key->text; }
-inline std::size_t name_hash(const SharedKeyText* key) { return key->hash; }
 
 // An entry of a map that keeps its names and its values in two lists side by side, as
 // an iterator hands it out: references to the name and to the value.
@@ -635,72 +651,6 @@ private:
     Stored* _value = nullptr;
 };
 
-// The index of names such a map keeps past a few entries (up to kLinearLimit a scan beats
-// hashing the name): open addressing, at most half full, each slot an entry's position
-// + 1 (0 is free) in as few bytes as the capacity allows.
-struct NameIndex {
-    static constexpr std::size_t kLinearLimit = 16;
-    static bool indexed(std::size_t capacity) { return capacity > kLinearLimit; }
-    static std::size_t slot_count(std::size_t capacity) { return std::bit_ceil(capacity * 2); }
-    static std::size_t slot_width(std::size_t capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
-    static std::size_t index_bytes(std::size_t capacity)
-    {
-        return indexed(capacity) ? slot_count(capacity) * slot_width(capacity) : 0;
-    }
-
-    std::byte* slots;
-    std::size_t capacity;
-
-    std::size_t get(std::size_t s) const
-    {
-        switch (slot_width(capacity)) {
-        case 1: return std::to_integer<std::size_t>(slots[s]);
-        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-        }
-    }
-    void set(std::size_t s, std::size_t value) const
-    {
-        switch (slot_width(capacity)) {
-        case 1: slots[s] = static_cast<std::byte>(value); break;
-        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-        }
-    }
-    // Files the entry at `position` under `hash`. The index is in use.
-    void file(std::size_t position, std::size_t hash) const
-    {
-        const std::size_t mask = slot_count(capacity) - 1;
-        std::size_t s = hash & mask;
-        while (get(s) != 0) s = (s + 1) & mask;
-        set(s, position + 1);
-    }
-    // Files the first `count` names again; nothing where the index is not in use.
-    template <typename Name>
-    void refile(std::size_t count, const Name* names) const
-    {
-        if (!indexed(capacity)) return;
-        std::fill_n(slots, slot_count(capacity) * slot_width(capacity), std::byte{0});
-        for (std::size_t i = 0; i < count; ++i) file(i, name_hash(names[i]));
-    }
-    // The position of the name `same` accepts among `count` names, or `count`.
-    template <typename Name, typename Same>
-    std::size_t search(std::size_t count, const Name* names, std::size_t hash, Same&& same) const
-    {
-        if (!indexed(capacity)) {
-            for (std::size_t i = 0; i < count; ++i)
-                if (same(names[i])) return i;
-            return count;
-        }
-        const std::size_t mask = slot_count(capacity) - 1;
-        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-            const std::size_t taken = get(s);
-            if (taken == 0) return count;
-            if (same(names[taken - 1])) return taken - 1;
-        }
-    }
-};
-
 }  // namespace detail
 
 template <typename Hash, typename KeyEqual>
@@ -783,12 +733,12 @@ public:
         Names* names = allocate_names(n);
         // The map's references to its names pass to the list.
         std::copy_n(own_keys(_block), n, names_keys(names));
-        names_index(names).refile(n, names_keys(names));
+        names_index(names).refile(n, names_keys(names), [](Key key) { return key->hash; });
         Header* block = allocate_block(shared_bytes(n), n, kSharing, nullptr);
         block->size = static_cast<std::uint32_t>(n);
         block->keys_stamp = _block->keys_stamp;
         set_names(block, names);
-        std::copy_n(own_values(_block), n, shared_values(block));
+        std::copy_n(own_values(_block), n, own_values(block));
         deallocate(std::exchange(_block, block));
     }
     bool is_sharing() const noexcept { return _block && (_block->flags & kSharing); }
@@ -980,9 +930,7 @@ private:
     // names of its own, the names and, past a few entries, an index of them (capacity of
     // each); sharing names, the address is the list's. Either way the names are one load
     // away and the numbers at one place, as a read of one value from sample after sample
-    // wants them. The index is open addressing, at
-    // most half full, each slot an entry's position + 1 (0 is free) in as few bytes as
-    // the capacity allows; up to kLinearLimit entries a scan beats hashing the name.
+    // wants them.
     struct Header {
         std::uint32_t size;
         std::uint32_t capacity;
@@ -1026,7 +974,6 @@ private:
         return std::launder(reinterpret_cast<Names*>(bytes_of(keys_of(block)) - kNamesBytes));
     }
     static void set_names(Header* block, Names* names) { set_keys(block, names_keys(names)); }
-    static double* shared_values(const Header* block) { return own_values(block); }
     static Key* names_keys(const Names* names)
     {
         return std::launder(reinterpret_cast<Key*>(bytes_of(names) + kNamesBytes));
@@ -1048,7 +995,7 @@ private:
     }
     void rebuild_index()
     {
-        if (_block) index().refile(size(), keys());
+        if (_block) index().refile(size(), keys(), [](Key key) { return key->hash; });
     }
     // The position of the name `same` accepts, or the size where there is none.
     template <typename Same>
@@ -1108,7 +1055,7 @@ private:
             block->keys_stamp = other._block->keys_stamp;
             Names* names = names_of(other._block);
             set_names(block, names);
-            std::memcpy(shared_values(block), shared_values(other._block), n * sizeof(double));
+            std::memcpy(own_values(block), own_values(other._block), n * sizeof(double));
             if (retain_keys) names->refs.fetch_add(1, std::memory_order_relaxed);
             _block = block;
             return;
