@@ -1135,5 +1135,56 @@ private:
     Header* _block = nullptr;
 };
 
+// Copies of one map of measured values made by the thousand (a table's samples, a
+// project's samples written alike): its names' references are taken a few thousand
+// copies at a time rather than one shared count bumped a copy, and what went unused is
+// given back when the template is replaced or goes. A copy of the holder starts with
+// none taken.
+class PrepaidChemistryCopies {
+public:
+    PrepaidChemistryCopies() = default;
+    PrepaidChemistryCopies(const PrepaidChemistryCopies& other) : _template(other._template) {}
+    PrepaidChemistryCopies(PrepaidChemistryCopies&& other) noexcept
+        : _template(std::move(other._template)), _credit(std::exchange(other._credit, 0))
+    {
+    }
+    PrepaidChemistryCopies& operator=(PrepaidChemistryCopies&& other) noexcept
+    {
+        if (this != &other) {
+            _template.give_back_key_references(std::exchange(_credit, 0));
+            _template = std::move(other._template);
+            _credit = std::exchange(other._credit, 0);
+        }
+        return *this;
+    }
+    PrepaidChemistryCopies& operator=(const PrepaidChemistryCopies&) = delete;
+    ~PrepaidChemistryCopies() { _template.give_back_key_references(_credit); }
+
+    const SmallOrderedMap<QString, double>& map() const { return _template; }
+    // `names` as the template from now on: its names shared by its copies, and stamped.
+    void adopt(SmallOrderedMap<QString, double> names)
+    {
+        _template.give_back_key_references(std::exchange(_credit, 0));
+        _template = std::move(names);
+        _template.share_keys();
+        _template.stamp_keys();
+    }
+    // A copy of the template, its block taken from `pool` (none: the heap).
+    SmallOrderedMap<QString, double> copy(detail::BlockPool* pool = nullptr)
+    {
+        if (_credit == 0) {
+            _template.take_key_references(kCopiesAhead);
+            _credit = kCopiesAhead;
+        }
+        --_credit;
+        return SmallOrderedMap<QString, double>(_template, pool, SmallOrderedMap<QString, double>::Prepaid{});
+    }
+
+private:
+    static constexpr std::uint32_t kCopiesAhead = 4096;
+    SmallOrderedMap<QString, double> _template;
+    std::uint32_t _credit = 0;
+};
+
 }  // namespace varonite
 

@@ -56,42 +56,6 @@ Record string_list(const QStringList& texts)
 // Variable names repeat from sample to sample: converting each distinct key once per
 // position keeps both the writer and the reader from allocating per value (and lets
 // the read samples share their key texts).
-// The chemistry names samples read one after another share, and the references to
-// them taken ahead for the copies still to be made (a copy of the holder starts with
-// none).
-class SharedChemistryNames {
-public:
-    SharedChemistryNames() = default;
-    SharedChemistryNames(const SharedChemistryNames& other) : _names(other._names) {}
-    SharedChemistryNames& operator=(const SharedChemistryNames&) = delete;
-    ~SharedChemistryNames() { _names.give_back_key_references(_credit); }
-
-    bool empty() const { return _names.empty(); }
-    // A map holding the shared names, with the numbers of the sample they were taken from.
-    SmallOrderedMap<QString, double> copy()
-    {
-        if (_credit == 0) {
-            _names.take_key_references(kReferencesAhead);
-            _credit = kReferencesAhead;
-        }
-        --_credit;
-        return SmallOrderedMap<QString, double>(_names, nullptr, SmallOrderedMap<QString, double>::Prepaid{});
-    }
-    // The names of `chemistry` shared from now on.
-    void adopt(const SmallOrderedMap<QString, double>& chemistry)
-    {
-        _names.give_back_key_references(std::exchange(_credit, 0));
-        _names = chemistry;
-        _names.share_keys();
-        _names.stamp_keys();
-    }
-
-private:
-    static constexpr std::uint32_t kReferencesAhead = 4096;
-    SmallOrderedMap<QString, double> _names;
-    std::uint32_t _credit = 0;
-};
-
 class KeyTexts {
 public:
     KeyTexts() = default;
@@ -783,7 +747,7 @@ private:
         std::size_t chemistry_hint = 0;
         // The names two samples in a row held alike, which the samples after them share
         // while they hold the same.
-        SharedChemistryNames chemistry_names;
+        PrepaidChemistryCopies chemistry_names;
         std::size_t extra_hint = 0;
         std::size_t read_since_batch = 0;
     };
@@ -924,7 +888,7 @@ private:
             state.position = 0;
             SmallOrderedMap<QString, double>& chemistry = current.sample->chemistry;
             Texts& texts = *state.texts;
-            if (!texts.chemistry_names.empty())
+            if (!texts.chemistry_names.map().empty())
                 chemistry = texts.chemistry_names.copy();
             else
                 chemistry.reserve(texts.chemistry_hint);

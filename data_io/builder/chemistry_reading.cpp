@@ -907,16 +907,10 @@ PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
         pattern.slots[deciding_step[position]] = static_cast<int>(position);
     // Every sample of the pattern copies this map: its numbers, a reference to its one
     // list of names, and its stamp, which tells that they hold the same names.
-    map.share_keys();
-    map.stamp_keys();
-    pattern.map = std::move(map);
+    pattern.copies.adopt(std::move(map));
     // A few patterns are kept: files mostly repeat one or two.
     constexpr std::size_t kKeptPatterns = 8;
-    if (patterns.size() == kKeptPatterns) {
-        PresencePattern& oldest = patterns.back();
-        oldest.map.give_back_key_references(std::exchange(oldest.prepaid, 0));
-        patterns.pop_back();
-    }
+    if (patterns.size() == kKeptPatterns) patterns.pop_back();
     patterns.insert(patterns.begin(), std::move(pattern));
     return patterns.front();
 }
@@ -924,16 +918,7 @@ PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
 void DatasetBuilder::store_chemistry(RowWork& work, Sample& sample)
 {
     PresencePattern& pattern = presence_pattern(work);
-    // The key references of a sample's copy are taken a few thousand copies at a time:
-    // one shared count per key per copy would be most of the copying.
-    constexpr std::uint32_t kPrepaidCopies = 4096;
-    if (pattern.prepaid == 0) {
-        pattern.map.take_key_references(kPrepaidCopies);
-        pattern.prepaid = kPrepaidCopies;
-    }
-    sample.chemistry =
-        SmallOrderedMap<QString, double>(pattern.map, &*work.pool, SmallOrderedMap<QString, double>::Prepaid{});
-    --pattern.prepaid;
+    sample.chemistry = pattern.copies.copy(&*work.pool);
     if (sample.chemistry.empty()) return;
     const auto first = sample.chemistry.begin();
     for (std::size_t s = 0; s < _steps.size(); ++s)

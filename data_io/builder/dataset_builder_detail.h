@@ -91,9 +91,8 @@ struct ChemistryStep {
 // order, and where each step's value lands in it (-1: overruled by another step).
 struct PresencePattern {
     std::vector<char> present;
-    SmallOrderedMap<QString, double> map;
+    PrepaidChemistryCopies copies;
     std::vector<int> slots;
-    std::uint32_t prepaid = 0;  // copies of `map` whose key references are taken
 };
 
 // A text field or coordinate column of the samples and where it is read.
@@ -164,11 +163,6 @@ struct RowWork {
     }
     RowWork(const RowWork&) = delete;
     RowWork& operator=(const RowWork&) = delete;
-    // What the patterns took for copies never made goes back, however the rows end.
-    ~RowWork()
-    {
-        for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
-    }
 
     std::vector<double> step_values;
     std::vector<char> step_present;
