@@ -132,19 +132,22 @@ TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess
 TEST(MappedFileDeathTest, ABusErrorOutsideAViewStillEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
     const QByteArray text = sample_text();
-    const QString viewed = write_file(dir, "viewed.varonite", text);
-    const QString other = write_file(dir, "other.bin", text);
+    // The child dies of the fault, so it runs no destructor: it makes its files in the
+    // statement and takes them off the disk before touching the shortened mapping.
     EXPECT_EXIT(
         {
+            QTemporaryDir dir;
+            const QString viewed = write_file(dir, "viewed.varonite", text);
+            const QString other = write_file(dir, "other.bin", text);
             QFile file(viewed);
-            if (!file.open(QIODevice::ReadOnly)) std::_Exit(2);
+            if (viewed.isEmpty() || other.isEmpty() || !file.open(QIODevice::ReadOnly)) std::_Exit(2);
             const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
             if (!view) std::_Exit(3);
-            const int descriptor = ::open(QFile::encodeName(other).constData(), O_RDONLY);
+            const int descriptor = ::open(QFile::encodeName(other).constData(), O_RDWR);
             void* data = ::mmap(nullptr, static_cast<std::size_t>(text.size()), PROT_READ, MAP_PRIVATE, descriptor, 0);
-            if (data == MAP_FAILED || !QFile::resize(other, 0)) std::_Exit(4);
+            if (data == MAP_FAILED || ::ftruncate(descriptor, 0) != 0) std::_Exit(4);
+            if (!dir.remove()) std::_Exit(5);
             volatile const char* bytes = static_cast<const char*>(data);
             [[maybe_unused]] const char late = bytes[2 * 4096];
             std::_Exit(0);
