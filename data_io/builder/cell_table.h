@@ -83,6 +83,20 @@ private:
 
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// A column's header as its caller holds it, text or none, taken without a copy: a copy of
+// the text of a header every thread reading the column shares is two atomic steps on one
+// line of memory for each cell read, which the threads hand back and forth.
+class HeaderRef {
+public:
+    HeaderRef(const QString& text) : _text(&text) {}
+    HeaderRef(const std::optional<QString>& header) : _text(header ? &*header : nullptr) {}
+    HeaderRef(std::nullopt_t) {}
+    std::optional<QString> value() const { return _text ? std::optional<QString>(*_text) : std::nullopt; }
+
+private:
+    const QString* _text = nullptr;
+};
+
 // The cells of a table by row and column position, read once: looking a cell up by
 // header text then costs one index instead of one hash per cell. Rows whose keys
 // differ from the first row's fall back to the map lookup of row_value. A table read
@@ -337,7 +351,7 @@ public:
     // -1 when the first row has no such header.
     int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
 
-    QString cell(std::size_t row, int column, const std::optional<QString>& header) const
+    QString cell(std::size_t row, int column, HeaderRef header) const
     {
         if (_csv != nullptr) {
             if (column < 0) return {};
@@ -356,11 +370,11 @@ public:
             const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
             return *value ? trimmed(**value) : QString();
         }
-        return row_value((*_rows)[row], header);
+        return row_value((*_rows)[row], header.value());
     }
 
     // The cell as cell() reads it, for the last reading.
-    QString take(std::size_t row, int column, const std::optional<QString>& header) { return cell(row, column, header); }
+    QString take(std::size_t row, int column, HeaderRef header) { return cell(row, column, header); }
 
     // The cell as cell() reads it; a text read from the file's bytes before in this
     // column comes back as the same shared text. Columns such as groups and units
@@ -374,7 +388,7 @@ public:
         std::mutex lock;
         std::unordered_map<std::string, QString> texts;
     };
-    QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache,
+    QString cell_shared(std::size_t row, int column, HeaderRef header, TextCache& cache,
                         SharedTextCache& shared) const
     {
         if (_csv == nullptr || column < 0) return cell(row, column, header);
@@ -408,7 +422,7 @@ public:
 
     // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
     // it removes only white space from the ends.
-    bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
+    bool cell_mentions_km(std::size_t row, int column, HeaderRef header) const
     {
         if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(row, static_cast<std::size_t>(column)));
         if (column >= 0 && _sheet != nullptr) {
