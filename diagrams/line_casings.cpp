@@ -32,9 +32,16 @@ constexpr double SHORTEST_RUN = 0.5;
 }  // namespace
 
 struct CasingGaps::Index {
-    std::vector<Point> centres;
-    std::vector<double> radii;
-    std::unordered_map<long long, std::vector<std::size_t>> cells;
+    // Each cell's markers held in it, in the picture's order: a line over a dense cloud
+    // reads thousands of them cell after cell, which scattered over the picture's list
+    // would miss the cache one after another.
+    struct Marker {
+        Point centre;
+        double radius;
+        std::size_t number;  // among the markers indexed
+    };
+    std::size_t markers = 0;
+    std::unordered_map<long long, std::vector<Marker>> cells;
     double reach = 0.0;
     // How many ends of the lines drawn over the markers lie at each place (rounded to a
     // hundredth of a unit).
@@ -60,9 +67,7 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         const Point c = points.position(i);
         const double r = look.radius + std::max(look.edge_width, 0.0) / 2.0;
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || !(r > 0.0) || !std::isfinite(r)) continue;
-        _index->cells[cell_key(cell_of(c.x), cell_of(c.y))].push_back(_index->centres.size());
-        _index->centres.push_back(c);
-        _index->radii.push_back(r);
+        _index->cells[cell_key(cell_of(c.x), cell_of(c.y))].push_back({c, r, _index->markers++});
         _index->reach = std::max(_index->reach, r);
     }
     _index->frames.push_back(rendered.plot_area);
@@ -104,7 +109,7 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
 {
     std::vector<PointList> out;
     if (points.size() < 2) return out;
-    if (_index->centres.empty()) {
+    if (_index->markers == 0) {
         out.push_back(points);
         return out;
     }
@@ -121,7 +126,7 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
     // A marker near a joint is met by both segments and counts once, where the line first
     // meets it. A single segment meets each marker once.
     const bool joints = points.size() > 2;
-    std::vector<bool> seen(joints ? _index->centres.size() : 0, false);
+    std::vector<bool> seen(joints ? _index->markers : 0, false);
     std::vector<double> lengths(points.size(), 0.0);
     const double grow = _index->reach + half;
     // A marker the casing meets lies within `near` of the segment (less than its reach
@@ -160,9 +165,10 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
             for (long x = from; x <= to; ++x) {
                 const auto found = _index->cells.find(cell_key(x, y));
                 if (found == _index->cells.end()) continue;
-                for (std::size_t i : found->second) {
-                    const Point c = _index->centres[i];
-                    const double r = _index->radii[i];
+                for (const Index::Marker& marker : found->second) {
+                    const Point c = marker.centre;
+                    const double r = marker.radius;
+                    const std::size_t i = marker.number;
                     const double along = (c.x - a.x) * ux + (c.y - a.y) * uy;
                     const double across = std::abs((c.x - a.x) * uy - (c.y - a.y) * ux);
                     const double reach = r + half;
