@@ -90,7 +90,6 @@ class HeaderRef {
 public:
     HeaderRef(const QString& text) : _text(&text) {}
     HeaderRef(const std::optional<QString>& header) : _text(header ? &*header : nullptr) {}
-    HeaderRef(std::nullopt_t) {}
     std::optional<QString> value() const { return _text ? std::optional<QString>(*_text) : std::nullopt; }
 
 private:
