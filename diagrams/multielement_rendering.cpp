@@ -194,7 +194,7 @@ RenderedMultielementDiagram MultielementRender::run()
     // lacks, as many small blocks as samples: they are let go side by side, before the
     // window takes the room its pictures need.
     if (_built) {
-        std::vector<CachedMultielementSeries>& series = _built->series;
+        auto& series = _built->series;
         in_chunks(series.size(), kSamplesPerChunk, [&series](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) series[i] = CachedMultielementSeries{};
         });

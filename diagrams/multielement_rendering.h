@@ -7,6 +7,7 @@
 #include "core/filled_later.h"
 #include "core/sample.h"
 #include "core/symbols.h"
+#include "core/warm_pages.h"
 #include "diagrams/compact_markers.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/spider_config.h"
@@ -113,8 +114,9 @@ struct MultielementSeriesCache {
     QStringList elements;
     QString normalization_name;
     std::vector<SamplePtr> samples;
-    std::vector<CachedMultielementSeries> series;
-    std::shared_ptr<const FilledLater<NormalizedPoint>> point_room;
+    // A million series are a hundred megabytes: their pages are handed on when let go.
+    std::vector<CachedMultielementSeries, WarmAllocator<CachedMultielementSeries>> series;
+    std::shared_ptr<const void> point_room;
     // log10 of every point's value at the point's place in the room: series i's point k
     // at i × elements + k. A render maps these to the axis instead of taking the
     // logarithms again. Ignored unless it has a place for every element of every series.

@@ -7,6 +7,7 @@
 #include "diagrams/multielement_rendering_detail.h"
 
 #include "core/normalization.h"
+#include "core/warm_pages.h"
 #include "platform/thread_parts.h"
 
 #include <algorithm>
@@ -59,19 +60,18 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.normalization_name = normalization.name();
     if (!for_one_render) cache.samples.assign(samples.begin(), samples.end());
     const auto element_count = static_cast<std::size_t>(elements.size());
-    // Room for every element of every series, in one array: the series are written into
-    // it side by side, each into its own stretch, and it is faulted in at once with the
-    // series' own records.
+    // The series' records, and room for every element of every series in one array: the
+    // series are written into it side by side, each into its own stretch. Both come in
+    // pages faulted in at once, and a render's own go back to be handed on to the
+    // window, which places the markers and strokes the lines right after.
     std::vector<PageBlock> blocks;
-    reserve_in_large_pages(cache.series, samples.size(), &blocks);
-    auto room = std::make_shared<FilledLater<NormalizedPoint>>();
-    reserve_in_large_pages(*room, samples.size() * element_count, &blocks);
+    cache.series.reserve(samples.size());
+    auto room = std::make_shared<WarmArray<NormalizedPoint>>(samples.size() * element_count);
     // The logarithms go beside the points, at the same places, while each series is at hand.
     if (!for_one_render) reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);
     populate_pages(blocks);
     // The points and logarithms are left unset until their series writes them.
     cache.series.resize(samples.size());
-    room->resize(samples.size() * element_count);
     if (!for_one_render) cache.log_values.resize(samples.size() * element_count);
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
@@ -222,7 +222,7 @@ void MultielementRender::find_series()
 void MultielementRender::count_diagnostics()
 {
     MultielementDiagnostics& diagnostics = _out.diagnostics;
-    const std::vector<CachedMultielementSeries>& all = _cache->series;
+    const auto& all = _cache->series;
     diagnostics.total_samples = static_cast<int>(all.size());
     // A million series are counted side by side; the warnings, a text for each sample
     // that warns, are then written in order from the stretches that hold any.

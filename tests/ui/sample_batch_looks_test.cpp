@@ -389,3 +389,62 @@ TEST(SampleBatchLooks, SmallStampsInsideAndAcrossTileEdgesLayAsThePainterDraws)
     EXPECT_TRUE(layer->last_stamped_on_threads);
     EXPECT_EQ(shown.grabbed(true, true), one_by_one);
 }
+
+TEST(SampleBatchLooks, ACrowdedTileIsLaidByWhatItsLastStampsDecide)
+{
+    // Columns of a million analyses' markers: opaque looks with soft edges whose faintest
+    // pixels never settle, tens of thousands of stamps a tile, a few strays above and
+    // below the crowd and across tiles' edges. A crowded tile is laid from its last
+    // stamps where nothing before them shows and from every stamp elsewhere: the same
+    // picture as laying each, with the hidden ones left out or not, and where a
+    // translucent look in a tile leaves it to be laid stamp by stamp.
+    Fixture f;
+    f.looks = {look("circle", 2.0, "#2563eb"), look("square", 2.5, "#f59e0b"), look("circle", 3.0, "#dc2626"),
+               look("diamond", 2.5, "#16a34a"), look("triangle", 3.0, "#7c3aed")};
+    const auto crowd = [](std::uint32_t count, std::uint32_t looks) {
+        std::vector<LookedMarker> markers;
+        std::mt19937 random(17);
+        std::normal_distribution<double> height(100.0, 18.0);
+        std::uniform_real_distribution<double> anywhere(0.0, 200.0);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const bool stray = i % 997 == 0;
+            const double x = stray ? anywhere(random) : 31.3 + 45.0 * (i % 4);
+            markers.push_back({QPointF(x, stray ? anywhere(random) : height(random)), (i / 4) % looks});
+        }
+        return markers;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t looks;  // the first `looks` of the fixture's, or the star's too
+        bool translucent;
+        double zoom;
+    };
+    const std::vector<Case> cases = {
+        {"opaque looks", 5, false, 1.0},
+        {"zoomed in", 5, false, 2.0},
+        {"one look", 1, false, 1.0},
+        {"a translucent look among them", 5, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        f.markers = crowd(160000, c.looks);
+        if (c.translucent) {
+            f.looks.push_back(look("star", 3.0, "#0891b2", 0.6));
+            for (std::size_t i = 5; i < f.markers.size(); i += 49) f.markers[i].look = 5;
+        }
+        CachedLayerView shown(f, 260);
+        shown.view.scale(c.zoom, c.zoom);
+        SampleBatchItem* const layer = shown.layer;
+        const QImage one_by_one = shown.grabbed(false, false);
+        layer->settle_crowded_tiles = false;
+        const QImage every_stamp = shown.grabbed(false, true);
+        EXPECT_EQ(every_stamp, one_by_one) << c.what;
+        EXPECT_EQ(layer->last_settled_tile_count, 0u) << c.what;
+        layer->settle_crowded_tiles = true;
+        EXPECT_EQ(shown.grabbed(false, true), one_by_one) << c.what;
+        if (c.translucent) EXPECT_EQ(layer->last_settled_tile_count, 0u) << c.what;
+        else EXPECT_GT(layer->last_settled_tile_count, 0u) << c.what;
+        EXPECT_EQ(shown.grabbed(true, true), one_by_one) << c.what;
+        if (c.translucent) f.looks.pop_back();
+    }
+}
+

@@ -1,16 +1,19 @@
-// Pages one step of a paint lets go of, taken by the next step of the same paint and
-// the rest given back when the event loop next runs.
+// Pages one step of a show lets go of, taken by the next step and the rest given back
+// a little later.
 
 #include "core/background_disposal.h"
 #include "platform/memory_allocator.h"
-#include "ui/views/warm_pages.h"
+#include "core/warm_pages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,9 +66,48 @@ TEST(WarmPages, AKeptBlockIsCarvedInWholePagesAndWhatIsLeftGoesBackWithTheNextTu
         taken.emplace_back(got, take.bytes);
     }
     for (const auto& [got, bytes] : taken) release_pool_block(got, bytes);
+    // Kept over a few turns of the loop (the paint that takes a render's room comes a
+    // few turns after it), then given back.
     QApplication::processEvents();
+    EXPECT_EQ(kept_pool_bytes(), 2 * kMiB - 4096);
+    QElapsedTimer waited;
+    waited.start();
+    while (kept_pool_bytes() != 0 && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(kept_pool_bytes(), 0u);
+    EXPECT_GE(waited.elapsed(), 100);
+    drain_background_disposal();
+}
+
+TEST(WarmPages, AVectorOfManyMegabytesTakesKeptPagesAndHandsItsOwnOn)
+{
+    release_kept_pool_blocks();
+    const std::size_t size = 8 * kMiB;
+    auto* const block = static_cast<char*>(allocate_pool_block(size));
+    keep_pool_block(block, size);
+    if (kept_pool_bytes() == 0) return;  // large pages: nothing is handed on
+    {
+        // Let go of on another thread, as a render's room may be: kept all the same.
+        std::vector<int, WarmAllocator<int>> many;
+        many.reserve(4 * kMiB / sizeof(int));
+        EXPECT_EQ(reinterpret_cast<char*>(many.data()), block);
+        many.assign(4 * kMiB / sizeof(int), 7);
+        std::vector<int, WarmAllocator<int>> few(1000, 3);
+        EXPECT_TRUE(reinterpret_cast<char*>(few.data()) < block || reinterpret_cast<char*>(few.data()) >= block + size);
+        std::thread([taken = std::move(many)]() mutable { auto gone = std::move(taken); }).join();
+        EXPECT_EQ(kept_pool_bytes(), size);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (kept_pool_bytes() != 0 && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
     EXPECT_EQ(kept_pool_bytes(), 0u);
     drain_background_disposal();
 }
 
 }  // namespace
+

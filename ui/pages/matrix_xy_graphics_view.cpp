@@ -340,7 +340,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     // record each.
     _rendered_points.clear();
     _sample_points_cache.reset();
-    std::vector<PackedMarker> sample_markers;
+    PackedMarkers sample_markers;
     sample_markers.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
         sample_markers.push_back(PackedMarker::from(QPointF(marker.position.x, marker.position.y), marker.look));

@@ -492,12 +492,10 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     // One look per sample (its run) and per listed point, read where they are; the
     // layer folds looks that draw alike into one stamp and takes the list over.
     std::vector<const RenderPoint*> looks;
-    std::vector<PackedMarker> placed;
+    // Tens of millions of markers are hundreds of megabytes, in pages already in: those
+    // the render's room let go of, or faulted in at once on a few threads.
+    PackedMarkers placed;
     placed.reserve(_drawn_sample_point_count());
-    advise_large_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
-    // Tens of millions of markers are hundreds of megabytes: faulted in on a few threads
-    // at once rather than page by page as the resize below walks them.
-    populate_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         // The runs lie one after another from the first marker: each marker keeps its

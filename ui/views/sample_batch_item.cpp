@@ -8,7 +8,8 @@
 #include "diagrams/markers.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/marker_drawing.h"
-#include "ui/views/warm_pages.h"
+#include "ui/views/stamp_laying.h"
+#include "core/warm_pages.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,8 +19,8 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -27,18 +28,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Stamps are laid eight pixels at a time where the processor has the wider registers
-// (chosen when the program runs).
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-#define VARONITE_WIDE_STAMPS 1
-#include <immintrin.h>
-#else
-#define VARONITE_WIDE_STAMPS 0
-#endif
 
 namespace varonite {
 
@@ -268,6 +257,8 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
+// A tile with this many stamps to lay is laid by what its last ones decide.
+constexpr std::size_t SETTLED_TILE_STAMPS = 2048;
 // The most stamps a tile's list takes room for at a time, and the most bytes of the
 // blocks each thread carves that room from; a layer of few markers takes less.
 constexpr std::size_t MOST_STAMPS_PER_BLOCK = 2048;
@@ -294,208 +285,6 @@ inline int round_half_away(double value)
     const auto whole = static_cast<long long>(value);
     const double part = value - static_cast<double>(whole);
     return static_cast<int>(whole + static_cast<long long>(part >= 0.5) - static_cast<long long>(part <= -0.5));
-}
-
-// Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
-inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// A stamp's pixels as a worker thread reads them (a thread may not touch a pixmap),
-// with each row's first and last column that changes anything.
-struct StampPixels {
-    QImage image;
-    std::vector<std::pair<int, int>> ink;
-    // The image's pixels as lay_stamp reads them, taken once: millions of stamps
-    // would otherwise ask the image for each row.
-    const uchar* bits = nullptr;
-    qsizetype bytes_per_line = 0;
-    int width = 0;
-    int height = 0;
-    // The first of eight columns that hold every row's ink, when there are such (a
-    // marker's stamp is about nine pixels square); otherwise -1. Laid eight at a time,
-    // a row's pixels outside its ink are clear and leave what lies beneath as it is.
-    int window = -1;
-
-    void take_pixels()
-    {
-        bits = image.constBits();
-        bytes_per_line = image.bytesPerLine();
-        width = image.width();
-        height = image.height();
-        int first = width, last = -1;
-        for (const auto& [ink_first, ink_last] : ink) {
-            if (ink_first > ink_last) continue;
-            first = std::min(first, ink_first);
-            last = std::max(last, ink_last);
-        }
-        window = -1;
-        if (width >= kWindow && static_cast<int>(ink.size()) == height && first <= last) {
-            const int start = std::min(first, width - kWindow);
-            if (last <= start + kWindow - 1) window = start;
-        }
-    }
-    static constexpr int kWindow = 8;
-};
-
-// Rows of premultiplied pixels a stamp is laid on.
-struct LayerRows {
-    uchar* first_row;
-    qsizetype bytes_per_line;
-    int width;
-    int height;
-};
-
-// Lays a premultiplied stamp at full opacity with its top-left at (x, y), cut at the
-// rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
-// replaces, a clear one leaves, any other adds itself to what lies beneath times its
-// transparency).
-#if defined(__SSE2__)
-// Four pixels of source over at once, with byte_mul's arithmetic channel by channel:
-// s + byte_mul(d, 255 - alpha of s). That is what lay_stamp gives each pixel, its two
-// shortcuts included (byte_mul(d, 0) is 0 and byte_mul(d, 255) is d), and premultiplied
-// channels never carry into their neighbours.
-inline __m128i source_over_four(__m128i s, __m128i d)
-{
-    const __m128i zero = _mm_setzero_si128();
-    // 255 - alpha of each source pixel, in both 16-bit halves of its 32-bit lane.
-    __m128i keep = _mm_srli_epi32(_mm_andnot_si128(s, _mm_set1_epi32(-1)), 24);
-    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
-    const auto times = [&](__m128i channels, __m128i factors) {
-        const __m128i product = _mm_mullo_epi16(channels, factors);
-        return _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), _mm_set1_epi16(0x80)), 8);
-    };
-    const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
-    const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
-    return _mm_add_epi8(s, _mm_packus_epi16(low, high));
-}
-#endif
-
-// Row `row` of a stamp with its top-left at (x, y), cut at the rows' edges: its pixels
-// and the target's, and the first and last column that land (none when left > right).
-struct StampRow {
-    const std::uint32_t* source;
-    std::uint32_t* destination;
-    int left;
-    int right;
-};
-
-inline StampRow stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row)
-{
-    const std::pair<int, int>& ink = stamp.ink[static_cast<std::size_t>(row)];
-    return {reinterpret_cast<const std::uint32_t*>(stamp.bits + static_cast<qsizetype>(row) * stamp.bytes_per_line),
-            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) + x,
-            std::max(ink.first, -x), std::min(ink.second, target.width - x - 1)};
-}
-
-// The stamp's rows that land on the target.
-inline std::pair<int, int> stamp_rows(const LayerRows& target, const StampPixels& stamp, int y)
-{
-    return {std::max(0, -y), std::min(stamp.height, target.height - y)};
-}
-
-// Columns left..right of a row, four at a time and then one by one.
-inline void lay_columns(const StampRow& row, int left)
-{
-#if defined(__SSE2__)
-    for (; left + 3 <= row.right; left += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.source + left));
-        auto* d = reinterpret_cast<__m128i*>(row.destination + left);
-        _mm_storeu_si128(d, source_over_four(s, _mm_loadu_si128(d)));
-    }
-#endif
-    for (int column = left; column <= row.right; ++column) {
-        const std::uint32_t s = row.source[column];
-        if (s >= 0xff000000u) row.destination[column] = s;
-        else if (s != 0) row.destination[column] = s + byte_mul(row.destination[column], qAlpha(~s));
-    }
-}
-
-void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
-{
-    const auto [top, bottom] = stamp_rows(target, stamp, y);
-    for (int r = top; r < bottom; ++r) {
-        const StampRow row = stamp_row(target, stamp, x, y, r);
-        lay_columns(row, row.left);
-    }
-}
-
-#if VARONITE_WIDE_STAMPS
-// Eight pixels of source over at once, as source_over_four gives each four: the
-// unpacking and packing keep to each half of the register, pixel for pixel.
-__attribute__((target("avx2"))) inline __m256i source_over_eight(__m256i s, __m256i d)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i keep = _mm256_srli_epi32(_mm256_andnot_si256(s, _mm256_set1_epi32(-1)), 24);
-    keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
-    const auto times = [&](__m256i channels, __m256i factors) __attribute__((target("avx2"))) {
-        const __m256i product = _mm256_mullo_epi16(channels, factors);
-        return _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), _mm256_set1_epi16(0x80)), 8);
-    };
-    const __m256i low = times(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(keep, keep));
-    const __m256i high = times(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(keep, keep));
-    return _mm256_add_epi8(s, _mm256_packus_epi16(low, high));
-}
-
-// lay_stamp, eight columns at a time where the processor has the wider registers.
-__attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, const StampPixels& stamp, int x, int y)
-{
-    const auto [top, bottom] = stamp_rows(target, stamp, y);
-    // Most stamps lie wholly inside the target's columns: each inked row in one step of
-    // eight pixels, without the masked loads and stores the cut rows need.
-    if (const int from = x + stamp.window;
-        stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width) {
-        const uchar* source = stamp.bits + static_cast<qsizetype>(top) * stamp.bytes_per_line +
-                              static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        uchar* destination = target.first_row + static_cast<qsizetype>(y + top) * target.bytes_per_line +
-                             static_cast<qsizetype>(from) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        for (int r = top; r < bottom; ++r, source += stamp.bytes_per_line, destination += target.bytes_per_line) {
-            const std::pair<int, int>& ink = stamp.ink[static_cast<std::size_t>(r)];
-            if (ink.first > ink.second) continue;
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
-            auto* d = reinterpret_cast<__m256i*>(destination);
-            _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
-        }
-        return;
-    }
-    for (int r = top; r < bottom; ++r) {
-        const StampRow row = stamp_row(target, stamp, x, y, r);
-        int left = row.left;
-        for (; left + 7 <= row.right; left += 8) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + left));
-            auto* d = reinterpret_cast<__m256i*>(row.destination + left);
-            _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
-        }
-        // The last few columns in one masked step: the pixels past the row's end are
-        // neither read nor written (they may be another thread's tile).
-        if (const int rest = row.right - left + 1; rest > 0) {
-            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(row.source + left), lanes);
-            auto* d = reinterpret_cast<int*>(row.destination + left);
-            _mm256_maskstore_epi32(d, lanes, source_over_eight(s, _mm256_maskload_epi32(d, lanes)));
-        }
-    }
-}
-#endif
-
-// The stamp layer's way of laying one stamp on this processor.
-using LayStamp = void (*)(const LayerRows&, const StampPixels&, int, int);
-LayStamp stamp_layer()
-{
-#if VARONITE_WIDE_STAMPS
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return &lay_stamp_wide;
-#endif
-    return &lay_stamp;
 }
 
 }  // namespace
@@ -625,14 +414,14 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
 bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                                          const Rect& bounds)
 {
-    std::vector<PackedMarker> packed;
+    PackedMarkers packed;
     packed.reserve(markers.size());
     for (const LookedMarker& marker : markers) packed.push_back(PackedMarker::from(marker.position, marker.look));
     std::vector<LookedMarker>().swap(markers);
     return set_looked_markers(looks, std::move(packed), bounds);
 }
 
-bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<PackedMarker> markers,
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, PackedMarkers markers,
                                          const Rect& bounds)
 {
     static const RenderPoint no_look{};
@@ -1340,13 +1129,33 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         laid_straight[symbol] = _symbols[symbol]->opacity == 1.0 &&
                                 stamps[symbol].image.format() == QImage::Format_ARGB32_Premultiplied &&
                                 stamps[symbol].ink.size() == static_cast<std::size_t>(stamps[symbol].image.height());
+    // A crowded tile is laid by what its last stamps decide (lay_settled_tile) where
+    // each of its symbols is laid straight and has its ink as bits.
+    std::vector<StampBits> stamp_bits(stamps.size());
+    std::vector<std::uint8_t> settles(stamps.size());
+    for (std::size_t symbol = 0; symbol < stamps.size(); ++symbol) {
+        const Symbol& drawn = *_symbols[symbol];
+        settles[symbol] = laid_straight[symbol] && !drawn.ink_bits.empty();
+        if (!settles[symbol]) continue;
+        stamp_bits[symbol] = {drawn.ink_bits.data(), drawn.ink_top, drawn.ink_bottom};
+    }
+    const bool every_symbol_settles = std::ranges::all_of(settles, [](std::uint8_t s) { return s != 0; });
+    const auto tile_settles = [&](std::span<const std::span<TileStamped>> pieces) {
+        if (every_symbol_settles) return true;
+        for (const std::span<TileStamped> piece : pieces)
+            for (const TileStamped& marker : piece)
+                if (marker.look != kHiddenLook && !settles[marker.look]) return false;
+        return true;
+    };
     std::atomic<int> next{0};
+    std::atomic<std::size_t> settled_tiles{0};
     const auto run = [&] {
         // Read through locals: a pixel written below could be any of these for the
         // compiler, which would otherwise read them again after each stamp.
         const StampPixels* const stamp_pixels = stamps.data();
         const std::uint8_t* const straight = laid_straight.data();
         const LayStamp lay = stamp_layer();
+        SettledTileRoom settled_room;
         for (int taken = next++; taken < tiles; taken = next++) {
             const int tile = order[static_cast<std::size_t>(taken)];
             const int top = (tile / tile_columns) * tile_height;
@@ -1377,7 +1186,16 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                 skip_hidden ? mark_hidden(std::span<const std::span<TileStamped>>(pieces), QSize(columns, rows),
                                           QPoint(0, 0), HIDDEN_SEARCH_TRIAL_IN_TILE)
                             : 0;
-            laid += tile_stamp_count[static_cast<std::size_t>(tile)] - left_out;
+            const std::size_t laid_here = tile_stamp_count[static_cast<std::size_t>(tile)] - left_out;
+            laid += laid_here;
+            const std::span<const std::span<TileStamped>> all_pieces(pieces);
+            if (settle_crowded_tiles && laid_here >= SETTLED_TILE_STAMPS && rows <= kSettledTileSide &&
+                columns <= kSettledTileSide && tile_settles(all_pieces)) {
+                lay_settled_tile(tile_pixels, all_pieces, laid_here, kHiddenLook, stamp_pixels, stamp_bits.data(), lay,
+                                 settled_room);
+                ++settled_tiles;
+                continue;
+            }
             std::optional<QPainter> tile_painter;
             double opacity = -1.0;
             for (const std::span<TileStamped> piece : pieces) {
@@ -1404,6 +1222,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     };
     on_threads([&run](unsigned) { run(); });
     last_stamped_count = laid;
+    last_settled_tile_count = settled_tiles;
     painter->setOpacity(1.0);
     painter->drawImage(QPointF(0.0, 0.0), layer);
     // Hundreds of megabytes at a million markers, whose return to the system would hold

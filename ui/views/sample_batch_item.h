@@ -10,6 +10,7 @@
 // The same item draws the selection halos as rings, so a selection change replaces
 // the small halo layer and leaves the marker layer untouched.
 
+#include "core/warm_pages.h"
 #include "diagrams/render_primitives.h"
 
 #include <QGraphicsItem>
@@ -50,6 +51,10 @@ struct PackedMarker {
     }
     QPointF position() const { return QPointF(x, y); }
 };
+
+// Tens of millions of markers are hundreds of megabytes: their pages are handed on to
+// the next step that needs as many (core/warm_pages.h).
+using PackedMarkers = std::vector<PackedMarker, WarmAllocator<PackedMarker>>;
 
 // Positions of markers bucketed in square cells; indices refer to the order the
 // markers were given in.
@@ -106,7 +111,7 @@ public:
     bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                             const Rect& bounds);
     // As above, for markers already packed as the layer keeps them.
-    bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<PackedMarker> markers,
+    bool set_looked_markers(std::span<const RenderPoint* const> looks, PackedMarkers markers,
                             const Rect& bounds);
     // Rings of the given radius (scene units) and pen about each centre: halos.
     void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
@@ -133,6 +138,11 @@ public:
     // Many stamps into the view's cache are laid by a few threads, each on its own
     // rows of one layer that then goes onto the cache; the same pixels as one by one.
     bool stamp_on_threads = true;
+    // A crowded tile of those threads is laid by what its last stamps decide, where
+    // nothing laid before them shows; the same pixels as laying every one.
+    bool settle_crowded_tiles = true;
+    // Tiles the last stamped paint laid so (for tests).
+    std::size_t last_settled_tile_count = 0;
     // Markers stamped by the last stamped paint (after leaving out the hidden ones).
     std::size_t last_stamped_count = 0;
     bool last_stamped_on_threads = false;
@@ -191,7 +201,7 @@ private:
                         bool skip_hidden);
 
     std::vector<RenderPolyline> _lines;
-    std::vector<Marker> _markers;
+    PackedMarkers _markers;
     std::vector<std::unique_ptr<Symbol>> _symbols;
     // One look per symbol when the markers came through set_looked_markers, else empty.
     std::vector<RenderPoint> _symbol_looks;

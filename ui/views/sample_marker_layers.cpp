@@ -82,14 +82,14 @@ void SampleMarkerLayers::update_halos(const DrawnSamplePoints& drawn, const QSet
 bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
                                       const std::vector<LookedMarker>& markers, const Rect& canvas)
 {
-    std::vector<PackedMarker> packed;
+    PackedMarkers packed;
     packed.reserve(markers.size());
     for (const LookedMarker& marker : markers) packed.push_back(PackedMarker::from(marker.position, marker.look));
     return place_looked(scene, looks, std::move(packed), canvas);
 }
 
 bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
-                                      std::vector<PackedMarker> markers, const Rect& canvas)
+                                      PackedMarkers markers, const Rect& canvas)
 {
     const bool first = !_markers;
     if (!_halos) _halos = new SampleBatchItem({}, {}, canvas);

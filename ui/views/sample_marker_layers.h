@@ -5,6 +5,7 @@
 // (a zoom step, a style change elsewhere) keeps the drawn layer as it is, and a
 // selection change only rebuilds the halos.
 
+#include "core/warm_pages.h"
 #include "diagrams/render_primitives.h"
 #include "ui/views/drawn_sample_points.h"
 
@@ -24,6 +25,7 @@ namespace varonite {
 class SampleBatchItem;
 struct LookedMarker;
 struct PackedMarker;
+using PackedMarkers = std::vector<PackedMarker, WarmAllocator<PackedMarker>>;
 
 // Whether two renders draw the same markers; the selection flag is drawn by the halo
 // layer, not by the markers, so it does not count.
@@ -57,7 +59,7 @@ public:
                       const std::vector<LookedMarker>& markers, const Rect& canvas);
     // As above, for markers packed as the layer keeps them; the list is taken over.
     bool place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
-                      std::vector<PackedMarker> markers, const Rect& canvas);
+                      PackedMarkers markers, const Rect& canvas);
     // Halo rings (centre, radius in scene units) in the selection style.
     void set_halo_rings(const std::vector<std::pair<QPointF, double>>& rings);
 

@@ -3,7 +3,7 @@
 #include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
 #include "ui/views/stroke_cover_cells.h"
-#include "ui/views/warm_pages.h"
+#include "core/warm_pages.h"
 
 #include <QColor>
 #include <QImage>
@@ -47,53 +47,8 @@ bool widest_registers_here()
 // Fewer lines than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kLinesPerStretch = 8192;
 
-// A list of plain values left unset until written: from a large page up in a pool
-// block, faulted in at once and handed on when done (warm_pages.h), so that the
-// markers stamped next in the same paint take pages already in; smaller on the heap.
 template <class T>
-class PaintList {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
-
-public:
-    PaintList() = default;
-    explicit PaintList(std::size_t count) : _bytes(std::max<std::size_t>(count, 1) * sizeof(T))
-    {
-        _pooled = _bytes >= kSmallestPooled;
-        _data = static_cast<T*>(_pooled ? take_pool_block(_bytes) : ::operator new(_bytes));
-    }
-    PaintList(PaintList&& other) noexcept
-        : _data(std::exchange(other._data, nullptr)), _bytes(std::exchange(other._bytes, 0)),
-          _pooled(std::exchange(other._pooled, false))
-    {
-    }
-    PaintList& operator=(PaintList&& other) noexcept
-    {
-        if (this != &other) {
-            free();
-            _data = std::exchange(other._data, nullptr);
-            _bytes = std::exchange(other._bytes, 0);
-            _pooled = std::exchange(other._pooled, false);
-        }
-        return *this;
-    }
-    PaintList(const PaintList&) = delete;
-    PaintList& operator=(const PaintList&) = delete;
-    ~PaintList() { free(); }
-    T& operator[](std::size_t i) const { return _data[i]; }
-
-private:
-    static constexpr std::size_t kSmallestPooled = std::size_t(2) << 20;
-    void free() noexcept
-    {
-        if (!_data) return;
-        if (_pooled) keep_pool_block(_data, _bytes);
-        else ::operator delete(_data);
-        _data = nullptr;
-    }
-    T* _data = nullptr;
-    std::size_t _bytes = 0;
-    bool _pooled = false;
-};
+using PaintList = WarmArray<T>;
 
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
 // points[starts[k + 1]].
@@ -305,9 +260,11 @@ struct StackedPieces {
             point_from[k + 1] += point_from[k];
         }
         total = piece_from[stretches];
-        rows = PaintList<Rows>(total);
-        pieces = PaintList<Piece>(total);
+        // The largest list first: kept pages are handed out whole, and the smaller lists
+        // would otherwise cut up the run the largest fits in.
         points = PaintList<GridPoint>(point_from[stretches]);
+        pieces = PaintList<Piece>(total);
+        rows = PaintList<Rows>(total);
         std::vector<std::vector<std::ptrdiff_t>> reaching(
             stretches, std::vector<std::ptrdiff_t>(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0));
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {

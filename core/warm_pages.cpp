@@ -1,9 +1,10 @@
-#include "ui/views/warm_pages.h"
+#include "core/warm_pages.h"
 
 #include "core/background_disposal.h"
 #include "platform/memory_allocator.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <mutex>
@@ -15,6 +16,8 @@ namespace varonite {
 namespace {
 
 constexpr std::size_t kPage = 4096;
+// How long pages let go of are kept for a step to come.
+constexpr int kKeptForMs = 500;
 
 std::size_t whole_pages(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 
@@ -96,9 +99,16 @@ void keep_pool_block(void* block, std::size_t bytes)
         state.runs.push_back({static_cast<char*>(block), whole_pages(bytes)});
         ask = !std::exchange(state.release_asked, true);
     }
-    // The steps of one paint run within one event; the next turn of the loop gives
-    // back what none of them took.
-    if (ask) QTimer::singleShot(0, application, [] { release_kept_pool_blocks(); });
+    // A render lets go of its room before the window has placed what it drew, and the
+    // paint that takes the room comes a few turns of the loop later: what no step took
+    // is given back a little after, in any case once that paint is over.
+    if (!ask) return;
+    const auto give_back_later = [application] {
+        QTimer::singleShot(kKeptForMs, application, [] { release_kept_pool_blocks(); });
+    };
+    // A timer is started on the loop's own thread (a render may run on another).
+    if (QThread::currentThread() == application->thread()) give_back_later();
+    else QMetaObject::invokeMethod(application, give_back_later, Qt::QueuedConnection);
 }
 
 std::size_t kept_pool_bytes()
