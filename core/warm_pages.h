@@ -6,6 +6,8 @@
 // much; each fresh page costs the system more than writing it: taken over, those pages
 // are already in. What no step takes is given back half a second later.
 
+#include "core/filled_later.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -27,6 +29,9 @@ void keep_pool_block(void* block, std::size_t bytes);
 
 // Blocks of this many bytes and more are worth a pool block of their own.
 inline constexpr std::size_t kSmallestPooledBlock = std::size_t(2) << 20;
+// A vector of this many bytes and more is worth one: below, the heap's own free space
+// (already in) serves it as well.
+inline constexpr std::size_t kSmallestWarmVector = std::size_t(64) << 20;
 
 // The bytes kept now (for tests).
 std::size_t kept_pool_bytes();
@@ -82,10 +87,12 @@ private:
 };
 
 // The allocator of a vector that may hold tens of millions of items: many megabytes
-// come as WarmArray's do, and go back to be handed on. The items are built as
-// std::allocator builds them.
+// come as WarmArray's do, and go back to be handed on. Items of a type of mere bytes
+// that a resize adds are left unset, as FilledLater leaves them (whoever sizes the
+// vector writes each before anything reads it); others are built as std::allocator
+// builds them.
 template <typename T>
-struct WarmAllocator : std::allocator<T> {
+struct WarmAllocator : LeftUnsetAllocator<T> {
     using value_type = T;
     template <typename U>
     struct rebind {
@@ -99,13 +106,13 @@ struct WarmAllocator : std::allocator<T> {
     T* allocate(std::size_t count)
     {
         const std::size_t bytes = count * sizeof(T);
-        if (bytes >= kSmallestPooledBlock) return static_cast<T*>(take_pool_block(bytes));
-        return std::allocator<T>::allocate(count);
+        if (bytes >= kSmallestWarmVector) return static_cast<T*>(take_pool_block(bytes));
+        return LeftUnsetAllocator<T>::allocate(count);
     }
     void deallocate(T* items, std::size_t count) noexcept
     {
-        if (count * sizeof(T) >= kSmallestPooledBlock) keep_pool_block(items, count * sizeof(T));
-        else std::allocator<T>::deallocate(items, count);
+        if (count * sizeof(T) >= kSmallestWarmVector) keep_pool_block(items, count * sizeof(T));
+        else LeftUnsetAllocator<T>::deallocate(items, count);
     }
 };
 

@@ -84,16 +84,16 @@ TEST(WarmPages, AKeptBlockIsCarvedInWholePagesAndWhatIsLeftGoesBackWithTheNextTu
 TEST(WarmPages, AVectorOfManyMegabytesTakesKeptPagesAndHandsItsOwnOn)
 {
     release_kept_pool_blocks();
-    const std::size_t size = 8 * kMiB;
+    const std::size_t size = 2 * kSmallestWarmVector;
     auto* const block = static_cast<char*>(allocate_pool_block(size));
     keep_pool_block(block, size);
     if (kept_pool_bytes() == 0) return;  // large pages: nothing is handed on
     {
         // Let go of on another thread, as a render's room may be: kept all the same.
         std::vector<int, WarmAllocator<int>> many;
-        many.reserve(4 * kMiB / sizeof(int));
+        many.reserve(kSmallestWarmVector / sizeof(int));
         EXPECT_EQ(reinterpret_cast<char*>(many.data()), block);
-        many.assign(4 * kMiB / sizeof(int), 7);
+        many.assign(kSmallestWarmVector / sizeof(int), 7);
         std::vector<int, WarmAllocator<int>> few(1000, 3);
         EXPECT_TRUE(reinterpret_cast<char*>(few.data()) < block || reinterpret_cast<char*>(few.data()) >= block + size);
         std::thread([taken = std::move(many)]() mutable { auto gone = std::move(taken); }).join();

@@ -257,8 +257,11 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
-// A tile with this many stamps to lay is laid by what its last ones decide.
-constexpr std::size_t SETTLED_TILE_STAMPS = 2048;
+// A tile whose stamps cover each of its pixels this many times over, on average, is
+// laid by what its last ones decide: each pixel of a crowd is then covered often enough
+// by the last of them. Scattered stamps (a cloud of markers most of which are hidden)
+// leave most pixels to every stamp's rows, which costs more than laying each.
+constexpr std::size_t SETTLED_TILE_COVERS = 64;
 // The most stamps a tile's list takes room for at a time, and the most bytes of the
 // blocks each thread carves that room from; a layer of few markers takes less.
 constexpr std::size_t MOST_STAMPS_PER_BLOCK = 2048;
@@ -344,8 +347,9 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
     }
     _symbols.clear();
     _symbol_looks.clear();
+    // Every marker is written below, in place.
     _markers.clear();
-    _markers.reserve(points.size());
+    _markers.resize(points.size());
     QHash<SymbolKey, std::uint32_t> symbols;
     // A record's points share a few looks, kept once in the record: a look met before is
     // known by its address, not by a key of its texts (a million markers of alternating
@@ -383,7 +387,7 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
         previous = &point;
         previous_symbol = symbol;
         const Point& position = listed_position(points, i);
-        _markers.push_back(Marker::from(QPointF(position.x, position.y), symbol));
+        _markers[i] = Marker::from(QPointF(position.x, position.y), symbol);
     }
     rebuild_index();
     update();
@@ -1140,6 +1144,14 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         stamp_bits[symbol] = {drawn.ink_bits.data(), drawn.ink_top, drawn.ink_bottom};
     }
     const bool every_symbol_settles = std::ranges::all_of(settles, [](std::uint8_t s) { return s != 0; });
+    // The fewest pixels any symbol's stamp inks, to bound how often a tile's stamps cover it.
+    std::size_t fewest_inked = SIZE_MAX;
+    for (std::size_t symbol = 0; symbol < stamps.size(); ++symbol) {
+        if (!settles[symbol]) continue;
+        std::size_t inked = 0;
+        for (const std::uint64_t row : _symbols[symbol]->ink_bits) inked += static_cast<std::size_t>(std::popcount(row));
+        fewest_inked = std::min(fewest_inked, inked);
+    }
     const auto tile_settles = [&](std::span<const std::span<TileStamped>> pieces) {
         if (every_symbol_settles) return true;
         for (const std::span<TileStamped> piece : pieces)
@@ -1189,7 +1201,9 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             const std::size_t laid_here = tile_stamp_count[static_cast<std::size_t>(tile)] - left_out;
             laid += laid_here;
             const std::span<const std::span<TileStamped>> all_pieces(pieces);
-            if (settle_crowded_tiles && laid_here >= SETTLED_TILE_STAMPS && rows <= kSettledTileSide &&
+            const auto tile_area = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+            if (settle_crowded_tiles && fewest_inked != SIZE_MAX &&
+                laid_here * fewest_inked >= SETTLED_TILE_COVERS * tile_area && rows <= kSettledTileSide &&
                 columns <= kSettledTileSide && tile_settles(all_pieces)) {
                 lay_settled_tile(tile_pixels, all_pieces, laid_here, kHiddenLook, stamp_pixels, stamp_bits.data(), lay,
                                  settled_room);
