@@ -23,6 +23,18 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
+// Runs the event loop until nothing is kept (five seconds at most): how long it took.
+qint64 ms_until_given_back()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (kept_pool_bytes() != 0 && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return waited.elapsed();
+}
+
 TEST(WarmPages, AKeptBlockIsCarvedInWholePagesAndWhatIsLeftGoesBackWithTheNextTurnOfTheLoop)
 {
     release_kept_pool_blocks();
@@ -70,14 +82,8 @@ TEST(WarmPages, AKeptBlockIsCarvedInWholePagesAndWhatIsLeftGoesBackWithTheNextTu
     // few turns after it), then given back.
     QApplication::processEvents();
     EXPECT_EQ(kept_pool_bytes(), 2 * kMiB - 4096);
-    QElapsedTimer waited;
-    waited.start();
-    while (kept_pool_bytes() != 0 && waited.elapsed() < 5000) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    EXPECT_GE(ms_until_given_back(), 100);
     EXPECT_EQ(kept_pool_bytes(), 0u);
-    EXPECT_GE(waited.elapsed(), 100);
     drain_background_disposal();
 }
 
@@ -99,12 +105,7 @@ TEST(WarmPages, AVectorOfManyMegabytesTakesKeptPagesAndHandsItsOwnOn)
         std::thread([taken = std::move(many)]() mutable { auto gone = std::move(taken); }).join();
         EXPECT_EQ(kept_pool_bytes(), size);
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (kept_pool_bytes() != 0 && waited.elapsed() < 5000) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    ms_until_given_back();
     EXPECT_EQ(kept_pool_bytes(), 0u);
     drain_background_disposal();
 }
