@@ -424,12 +424,21 @@ TEST(SampleBatchLooks, ACrowdedTileIsLaidByWhatItsLastStampsDecide)
         {"zoomed in", 5, false, 2.0},
         {"one look", 1, false, 1.0},
         {"a translucent look among them", 5, true, 1.0},
+        {"a colour for each of a hundred groups", 100, false, 1.0},
     };
+    const std::vector<RenderPoint> five = f.looks;
     for (const Case& c : cases) {
+        f.looks = five;
+        for (std::uint32_t k = 5; k < c.looks; ++k) {
+            RenderPoint own = five[k % 5];
+            own.fill_color = QColor::fromHsv(static_cast<int>(k * 7 % 360), 200, 200).name();
+            f.looks.push_back(own);
+        }
         f.markers = crowd(160000, c.looks);
         if (c.translucent) {
             f.looks.push_back(look("star", 3.0, "#0891b2", 0.6));
-            for (std::size_t i = 5; i < f.markers.size(); i += 49) f.markers[i].look = 5;
+            const auto star = static_cast<std::uint32_t>(f.looks.size() - 1);
+            for (std::size_t i = 5; i < f.markers.size(); i += 49) f.markers[i].look = star;
         }
         CachedLayerView shown(f, 260);
         shown.view.scale(c.zoom, c.zoom);
@@ -441,10 +450,11 @@ TEST(SampleBatchLooks, ACrowdedTileIsLaidByWhatItsLastStampsDecide)
         EXPECT_EQ(layer->last_settled_tile_count, 0u) << c.what;
         layer->settle_crowded_tiles = true;
         EXPECT_EQ(shown.grabbed(false, true), one_by_one) << c.what;
-        if (c.translucent) EXPECT_EQ(layer->last_settled_tile_count, 0u) << c.what;
+        // A translucent look is laid by the painter; a hundred symbols are more than a
+        // settled tile asks after.
+        if (c.translucent || c.looks > 64) EXPECT_EQ(layer->last_settled_tile_count, 0u) << c.what;
         else EXPECT_GT(layer->last_settled_tile_count, 0u) << c.what;
         EXPECT_EQ(shown.grabbed(true, true), one_by_one) << c.what;
-        if (c.translucent) f.looks.pop_back();
     }
 }
 

@@ -262,6 +262,10 @@ constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
 // by the last of them. Scattered stamps (a cloud of markers most of which are hidden)
 // leave most pixels to every stamp's rows, which costs more than laying each.
 constexpr std::size_t SETTLED_TILE_COVERS = 64;
+// At most this many symbols: a settled tile asks once for each symbol and column it
+// holds, and keeps the answers (a project whose samples each have a colour of their own
+// has as many symbols as samples).
+constexpr std::size_t SETTLED_MOST_SYMBOLS = 64;
 // The most stamps a tile's list takes room for at a time, and the most bytes of the
 // blocks each thread carves that room from; a layer of few markers takes less.
 constexpr std::size_t MOST_STAMPS_PER_BLOCK = 2048;
@@ -1202,7 +1206,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             laid += laid_here;
             const std::span<const std::span<TileStamped>> all_pieces(pieces);
             const auto tile_area = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-            if (settle_crowded_tiles && fewest_inked != SIZE_MAX &&
+            if (settle_crowded_tiles && stamps.size() <= SETTLED_MOST_SYMBOLS && fewest_inked != SIZE_MAX &&
                 laid_here * fewest_inked >= SETTLED_TILE_COVERS * tile_area && rows <= kSettledTileSide &&
                 columns <= kSettledTileSide && tile_settles(all_pieces)) {
                 lay_settled_tile(tile_pixels, all_pieces, laid_here, kHiddenLook, stamp_pixels, stamp_bits.data(), lay,
