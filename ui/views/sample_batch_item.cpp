@@ -1171,6 +1171,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         const StampPixels* const stamp_pixels = stamps.data();
         const std::uint8_t* const straight = laid_straight.data();
         const LayStamp lay = stamp_layer();
+        const LayStampRow lay_row = stamp_row_layer();
         SettledTileRoom settled_room;
         for (int taken = next++; taken < tiles; taken = next++) {
             const int tile = order[static_cast<std::size_t>(taken)];
@@ -1210,7 +1211,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                 laid_here * fewest_inked >= SETTLED_TILE_COVERS * tile_area && rows <= kSettledTileSide &&
                 columns <= kSettledTileSide && tile_settles(all_pieces)) {
                 lay_settled_tile(tile_pixels, all_pieces, laid_here, kHiddenLook, stamp_pixels, stamp_bits.data(), lay,
-                                 settled_room);
+                                 lay_row, settled_room);
                 ++settled_tiles;
                 continue;
             }

@@ -161,8 +161,37 @@ __attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, con
     }
 }
 
+// lay_stamp_row, a stamp inside the target's columns in one step of eight pixels.
+__attribute__((target("avx2"))) void lay_stamp_row_wide(const LayerRows& target, const StampPixels& stamp, int x,
+                                                        int y, int row)
+{
+    if (y + row < 0 || y + row >= target.height) return;
+    if (const int from = x + stamp.window;
+        stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width) {
+        const uchar* source = stamp.bits + static_cast<qsizetype>(row) * stamp.bytes_per_line +
+                              static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
+        uchar* destination = target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line +
+                             static_cast<qsizetype>(from) * static_cast<qsizetype>(sizeof(std::uint32_t));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+        auto* d = reinterpret_cast<__m256i*>(destination);
+        _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+        return;
+    }
+    const StampRow cut = stamp_row(target, stamp, x, y, row);
+    lay_columns(cut, cut.left);
+}
+
 }  // namespace
 #endif
+
+LayStampRow stamp_row_layer()
+{
+#if VARONITE_WIDE_STAMPS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return &lay_stamp_row_wide;
+#endif
+    return &lay_stamp_row;
+}
 
 LayStamp stamp_layer()
 {

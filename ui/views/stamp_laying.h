@@ -73,6 +73,9 @@ LayStamp stamp_layer();
 
 // Row `row` of a stamp with its top-left at (x, y), where it lands on the target.
 void lay_stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row);
+// The same on this processor: eight columns at once where it has the wider registers.
+using LayStampRow = void (*)(const LayerRows&, const StampPixels&, int, int, int);
+LayStampRow stamp_row_layer();
 
 // A stamp's ink as bits of tile columns: bit k of rows[r] is column k of row r of the
 // stamp (rows before top and from bottom on hold none).
@@ -124,7 +127,7 @@ struct SettledTileRoom {
 template <class Entry>
 void lay_settled_tile(const LayerRows& tile, std::span<const std::span<Entry>> pieces, std::size_t count,
                       std::uint32_t hidden, const StampPixels* stamps, const StampBits* bits, LayStamp lay,
-                      SettledTileRoom& room)
+                      LayStampRow lay_row, SettledTileRoom& room)
 {
     std::vector<std::uint32_t>& low = room.low;
     std::vector<std::uint32_t>& high = room.high;
@@ -204,7 +207,7 @@ void lay_settled_tile(const LayerRows& tile, std::span<const std::span<Entry>> p
             if (at < 0 || at >= 2 * kSettledTileSide) return;
             for (std::uint64_t reaching = reach_of(stamp).rows_from[static_cast<std::size_t>(at)]; reaching != 0;
                  reaching &= reaching - 1)
-                lay_stamp_row(tile, stamps[stamp.look], stamp.x, stamp.y, std::countr_zero(reaching));
+                lay_row(tile, stamps[stamp.look], stamp.x, stamp.y, std::countr_zero(reaching));
         };
         each_stamp(false, lay_open_rows);
         each_stamp(true, lay_open_rows);
