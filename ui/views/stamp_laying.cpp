@@ -121,24 +121,36 @@ __attribute__((target("avx2"))) inline __m256i source_over_eight(__m256i s, __m2
     return _mm256_add_epi8(s, _mm256_packus_epi16(low, high));
 }
 
+// Whether a stamp at x lies wholly inside the target's columns in its window of eight.
+inline bool inside_window(const LayerRows& target, const StampPixels& stamp, int x)
+{
+    const int from = x + stamp.window;
+    return stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width;
+}
+
+// Row r of a stamp at (x, y) inside_window(), over the target in one step of eight pixels.
+__attribute__((target("avx2"))) inline void lay_window_row(const LayerRows& target, const StampPixels& stamp, int x,
+                                                           int y, int r)
+{
+    const uchar* source = stamp.bits + static_cast<qsizetype>(r) * stamp.bytes_per_line +
+                          static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
+    uchar* destination = target.first_row + static_cast<qsizetype>(y + r) * target.bytes_per_line +
+                         static_cast<qsizetype>(x + stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+    auto* d = reinterpret_cast<__m256i*>(destination);
+    _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+}
+
 // lay_stamp, eight columns at a time where the processor has the wider registers.
 __attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
     const auto [top, bottom] = stamp_rows(target, stamp, y);
     // Most stamps lie wholly inside the target's columns: each inked row in one step of
     // eight pixels, without the masked loads and stores the cut rows need.
-    if (const int from = x + stamp.window;
-        stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width) {
-        const uchar* source = stamp.bits + static_cast<qsizetype>(top) * stamp.bytes_per_line +
-                              static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        uchar* destination = target.first_row + static_cast<qsizetype>(y + top) * target.bytes_per_line +
-                             static_cast<qsizetype>(from) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        for (int r = top; r < bottom; ++r, source += stamp.bytes_per_line, destination += target.bytes_per_line) {
+    if (inside_window(target, stamp, x)) {
+        for (int r = top; r < bottom; ++r) {
             const std::pair<int, int>& ink = stamp.ink[static_cast<std::size_t>(r)];
-            if (ink.first > ink.second) continue;
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
-            auto* d = reinterpret_cast<__m256i*>(destination);
-            _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+            if (ink.first <= ink.second) lay_window_row(target, stamp, x, y, r);
         }
         return;
     }
@@ -166,15 +178,8 @@ __attribute__((target("avx2"))) void lay_stamp_row_wide(const LayerRows& target,
                                                         int y, int row)
 {
     if (y + row < 0 || y + row >= target.height) return;
-    if (const int from = x + stamp.window;
-        stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width) {
-        const uchar* source = stamp.bits + static_cast<qsizetype>(row) * stamp.bytes_per_line +
-                              static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        uchar* destination = target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line +
-                             static_cast<qsizetype>(from) * static_cast<qsizetype>(sizeof(std::uint32_t));
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
-        auto* d = reinterpret_cast<__m256i*>(destination);
-        _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+    if (inside_window(target, stamp, x)) {
+        lay_window_row(target, stamp, x, y, row);
         return;
     }
     const StampRow cut = stamp_row(target, stamp, x, y, row);
