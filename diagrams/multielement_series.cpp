@@ -63,9 +63,11 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     // The series' records, and room for every element of every series in one array: the
     // series are written into it side by side, each into its own stretch. Both come in
     // pages faulted in at once, and a render's own go back to be handed on to the
-    // window, which places the markers and strokes the lines right after.
+    // window, which places the markers and strokes the lines right after (records of
+    // fewer series come from the heap, faulted in below).
     std::vector<PageBlock> blocks;
-    cache.series.reserve(samples.size());
+    if (samples.size() * sizeof(CachedMultielementSeries) >= kSmallestWarmVector) cache.series.reserve(samples.size());
+    else reserve_in_large_pages(cache.series, samples.size(), &blocks);
     auto room = std::make_shared<WarmArray<NormalizedPoint>>(samples.size() * element_count);
     // The logarithms go beside the points, at the same places, while each series is at hand.
     if (!for_one_render) reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);

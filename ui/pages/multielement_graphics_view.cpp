@@ -493,9 +493,15 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     // layer folds looks that draw alike into one stamp and takes the list over.
     std::vector<const RenderPoint*> looks;
     // Tens of millions of markers are hundreds of megabytes, in pages already in: those
-    // the render's room let go of, or faulted in at once on a few threads.
+    // the render's room let go of, or faulted in at once on a few threads. A list of
+    // fewer comes from the heap, and is faulted in so here rather than page by page as
+    // the resize below walks it.
     PackedMarkers placed;
     placed.reserve(_drawn_sample_point_count());
+    if (const std::size_t bytes = placed.capacity() * sizeof(PackedMarker); bytes < kSmallestWarmVector) {
+        advise_large_pages(placed.data(), bytes);
+        populate_pages(placed.data(), bytes);
+    }
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         // The runs lie one after another from the first marker: each marker keeps its

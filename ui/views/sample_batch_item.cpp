@@ -1138,24 +1138,24 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                                 stamps[symbol].image.format() == QImage::Format_ARGB32_Premultiplied &&
                                 stamps[symbol].ink.size() == static_cast<std::size_t>(stamps[symbol].image.height());
     // A crowded tile is laid by what its last stamps decide (lay_settled_tile) where
-    // each of its symbols is laid straight and has its ink as bits.
-    std::vector<StampBits> stamp_bits(stamps.size());
-    std::vector<std::uint8_t> settles(stamps.size());
-    for (std::size_t symbol = 0; symbol < stamps.size(); ++symbol) {
+    // each of its symbols is laid straight and has its ink as bits; with a few dozen
+    // symbols at most, so none of this is asked of a layer of thousands.
+    const bool may_settle = settle_crowded_tiles && stamps.size() <= SETTLED_MOST_SYMBOLS;
+    std::vector<StampBits> stamp_bits(may_settle ? stamps.size() : 0);
+    std::vector<std::uint8_t> settles(stamp_bits.size());
+    // The fewest pixels any such symbol's stamp inks, to bound how often a tile's stamps
+    // cover it.
+    std::size_t fewest_inked = SIZE_MAX;
+    for (std::size_t symbol = 0; symbol < settles.size(); ++symbol) {
         const Symbol& drawn = *_symbols[symbol];
         settles[symbol] = laid_straight[symbol] && !drawn.ink_bits.empty();
         if (!settles[symbol]) continue;
         stamp_bits[symbol] = {drawn.ink_bits.data(), drawn.ink_top, drawn.ink_bottom};
-    }
-    const bool every_symbol_settles = std::ranges::all_of(settles, [](std::uint8_t s) { return s != 0; });
-    // The fewest pixels any symbol's stamp inks, to bound how often a tile's stamps cover it.
-    std::size_t fewest_inked = SIZE_MAX;
-    for (std::size_t symbol = 0; symbol < stamps.size(); ++symbol) {
-        if (!settles[symbol]) continue;
         std::size_t inked = 0;
-        for (const std::uint64_t row : _symbols[symbol]->ink_bits) inked += static_cast<std::size_t>(std::popcount(row));
+        for (const std::uint64_t row : drawn.ink_bits) inked += static_cast<std::size_t>(std::popcount(row));
         fewest_inked = std::min(fewest_inked, inked);
     }
+    const bool every_symbol_settles = std::ranges::all_of(settles, [](std::uint8_t s) { return s != 0; });
     const auto tile_settles = [&](std::span<const std::span<TileStamped>> pieces) {
         if (every_symbol_settles) return true;
         for (const std::span<TileStamped> piece : pieces)
@@ -1207,7 +1207,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             laid += laid_here;
             const std::span<const std::span<TileStamped>> all_pieces(pieces);
             const auto tile_area = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-            if (settle_crowded_tiles && stamps.size() <= SETTLED_MOST_SYMBOLS && fewest_inked != SIZE_MAX &&
+            if (may_settle && fewest_inked != SIZE_MAX &&
                 laid_here * fewest_inked >= SETTLED_TILE_COVERS * tile_area && rows <= kSettledTileSide &&
                 columns <= kSettledTileSide && tile_settles(all_pieces)) {
                 lay_settled_tile(tile_pixels, all_pieces, laid_here, kHiddenLook, stamp_pixels, stamp_bits.data(), lay,

@@ -90,8 +90,8 @@ inline void lay_columns(const StampRow& row, int left)
     }
 }
 
-}  // namespace
-
+// A premultiplied stamp at full opacity with its top-left at (x, y), cut at the rows'
+// edges, one row after another.
 void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
     const auto [top, bottom] = stamp_rows(target, stamp, y);
@@ -100,6 +100,16 @@ void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
         lay_columns(row, row.left);
     }
 }
+
+// Row `row` of the same alone, where it lands on the target.
+void lay_stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row)
+{
+    if (y + row < 0 || y + row >= target.height) return;
+    const StampRow cut = stamp_row(target, stamp, x, y, row);
+    lay_columns(cut, cut.left);
+}
+
+}  // namespace
 
 #if VARONITE_WIDE_STAMPS
 namespace {
@@ -205,13 +215,6 @@ LayStamp stamp_layer()
     if (wide) return &lay_stamp_wide;
 #endif
     return &lay_stamp;
-}
-
-void lay_stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row)
-{
-    if (y + row < 0 || y + row >= target.height) return;
-    const StampRow cut = stamp_row(target, stamp, x, y, row);
-    lay_columns(cut, cut.left);
 }
 
 }  // namespace varonite

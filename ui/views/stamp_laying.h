@@ -20,7 +20,7 @@ namespace varonite {
 struct StampPixels {
     QImage image;
     std::vector<std::pair<int, int>> ink;
-    // The image's pixels as lay_stamp reads them, taken once: millions of stamps
+    // The image's pixels as the stamp layer reads them, taken once: millions of stamps
     // would otherwise ask the image for each row.
     const uchar* bits = nullptr;
     qsizetype bytes_per_line = 0;
@@ -60,20 +60,15 @@ struct LayerRows {
     int height;
 };
 
-// Lays a premultiplied stamp at full opacity with its top-left at (x, y), cut at the
-// rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
-// replaces, a clear one leaves, any other adds itself to what lies beneath times its
-// transparency).
-void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y);
-
-// The stamp layer's way of laying one stamp on this processor: lay_stamp(), or eight
-// columns at a time where the processor has the wider registers.
+// The stamp layer's way of laying one premultiplied stamp at full opacity on this
+// processor (eight columns at a time where it has the wider registers), with its
+// top-left at (x, y), cut at the rows' edges: per pixel what the raster painter's
+// source-over gives (an opaque pixel replaces, a clear one leaves, any other adds itself
+// to what lies beneath times its transparency).
 using LayStamp = void (*)(const LayerRows&, const StampPixels&, int, int);
 LayStamp stamp_layer();
 
-// Row `row` of a stamp with its top-left at (x, y), where it lands on the target.
-void lay_stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row);
-// The same on this processor: eight columns at once where it has the wider registers.
+// The same for row `row` of a stamp alone, where it lands on the target.
 using LayStampRow = void (*)(const LayerRows&, const StampPixels&, int, int, int);
 LayStampRow stamp_row_layer();
 

@@ -47,9 +47,6 @@ bool widest_registers_here()
 // Fewer lines than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kLinesPerStretch = 8192;
 
-template <class T>
-using PaintList = WarmArray<T>;
-
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
 // points[starts[k + 1]].
 struct GridPolylines {
@@ -225,9 +222,9 @@ struct StackedPieces {
 
     // Hundreds of megabytes for a million lines, every byte written by the stretches:
     // filled first on one thread, they would be written twice, the first time alone.
-    PaintList<Rows> rows;
-    PaintList<Piece> pieces;
-    PaintList<GridPoint> points;
+    WarmArray<Rows> rows;
+    WarmArray<Piece> pieces;
+    WarmArray<GridPoint> points;
     std::size_t total = 0;
     // How many pieces reach each strip of `strip_height` rows (strip_weights' count, of
     // pieces rather than lines): a pattern spans most of the plot and reaches nearly
@@ -262,9 +259,9 @@ struct StackedPieces {
         total = piece_from[stretches];
         // The largest list first: kept pages are handed out whole, and the smaller lists
         // would otherwise cut up the run the largest fits in.
-        points = PaintList<GridPoint>(point_from[stretches]);
-        pieces = PaintList<Piece>(total);
-        rows = PaintList<Rows>(total);
+        points = WarmArray<GridPoint>(point_from[stretches]);
+        pieces = WarmArray<Piece>(total);
+        rows = WarmArray<Rows>(total);
         std::vector<std::vector<std::ptrdiff_t>> reaching(
             stretches, std::vector<std::ptrdiff_t>(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0));
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
