@@ -42,6 +42,7 @@
 #include "core/project.h"
 #include "core/symbols.h"
 #include "custom_templates/official_catalog.h"
+#include "data_io/rows/csv_grid.h"
 #include "diagrams/multielement_rendering.h"
 #include "platform/memory_allocator.h"
 #include "ui/kit/color_combo.h"
@@ -556,6 +557,31 @@ QString kept_compilation_csv(const QTemporaryDir& dir, int rows, bool sparse)
     QDir().mkpath(folder);
     return write_compilation_csv(path, rows, sparse ? 0.3 : 0.0);
 }
+
+// The file's grid alone (its bytes read, its records' cells and decimal marks), the
+// first step of that import: a million rows take about a third of a gigabyte of text.
+void BM_CompilationGrid(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString csv = kept_compilation_csv(dir, static_cast<int>(state.range(0)), false);
+    for (auto _ : state) {
+        detail::CsvGrid grid = detail::read_csv_grid(csv);
+        benchmark::DoNotOptimize(grid.rows);
+        state.PauseTiming();
+        detail::release_grid(grid);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CompilationGrid)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The engine's part of the import of the kept compilation (VARONITE_COMPILATION_DIR):
+// the file to datasets in hand, a million rows at once.
+void BM_KeptCompilationToDatasets(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    bench::time_csv_to_datasets(state, kept_compilation_csv(dir, static_cast<int>(state.range(0)), false));
+}
+BENCHMARK(BM_KeptCompilationToDatasets)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // VARONITE_PERF_CONTROL names the control FIFO of a `perf record --control=fifo:...
 // -D -1` started around this process: the profile then holds only the timed step.
