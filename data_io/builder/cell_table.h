@@ -218,6 +218,28 @@ public:
         }
         return plain_figure_of_text(row, column, separator);
     }
+    // A row of a CSV grid as figure_in_row reads it; no cells for a table of another form.
+    struct BytesRow {
+        const CsvGrid::Cell* cells = nullptr;
+        const char* bytes = nullptr;
+        std::int64_t last_word = -1;  // the last offset eight bytes may be read from
+    };
+    BytesRow bytes_row(std::size_t row) const
+    {
+        if (_csv == nullptr) return {};
+        return {_csv->row_cells[row], _csv->bytes.constData(), static_cast<std::int64_t>(_csv->bytes.size()) - 8};
+    }
+    // plain_figure of a cell (column >= 0) of a row many of whose cells are read one
+    // after another, where the cell is a short plain decimal in the file's bytes and its
+    // separator, if its column's mark decides its reading, is `decimal` ('.' or ','),
+    // which the column reads as a decimal one; false for any other cell, which
+    // plain_figure then reads.
+    [[gnu::always_inline]] static bool figure_in_row(const BytesRow& row, int column, char decimal, double& value)
+    {
+        const CsvGrid::Cell cell = row.cells[column];
+        return cell.size - 1u < 8u && static_cast<std::int64_t>(cell.offset) <= row.last_word
+               && short_decimal_in_word(row.bytes + cell.offset, cell.size, decimal, value);
+    }
     // plain_figure of a cell that is not a short plain decimal in the file's bytes.
     [[gnu::noinline]] double plain_figure_of_text(std::size_t row, int column, char* separator) const
     {

@@ -460,100 +460,167 @@ void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString
                                  record.effective_value, column});
 }
 
+void DatasetBuilder::plan_plain_chemistry()
+{
+    _plain_chemistry.clear();
+    // The road reads a cell of the row for every column; a table without columns has
+    // none to read.
+    if (_table.keys().isEmpty()) return;
+    _plain_chemistry.assign(_chemistry_columns.size() + 1, {});
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const ChemistryColumn& chemistry = _chemistry_columns[c];
+        PlainChemistryColumn& plain = _plain_chemistry[c];
+        plain.major = chemistry.major;
+        // A unit that is the variable's own converts nothing.
+        if (chemistry.index < 0 || !chemistry.alternatives.empty() || chemistry.extra_slot >= 0
+            || (chemistry.unit && !chemistry.unit->same_as_variable()) || chemistry.net.conversion.converts())
+            continue;
+        const bool point = reads_as_decimal(chemistry.index, '.');
+        if (!point && !reads_as_decimal(chemistry.index, ',')) continue;
+        plain.index = chemistry.index;
+        plain.decimal = point ? '.' : ',';
+        plain.most = chemistry.net.bounds.concentration ? chemistry.net.bounds.most : std::numeric_limits<double>::infinity();
+    }
+}
+
+DatasetBuilder::PlainChemistryReading DatasetBuilder::read_plain_chemistry(const CellTable::BytesRow& row, double* values,
+                                                                           std::int64_t* populated, std::size_t from,
+                                                                           double major_upper) const
+{
+    // A copy: the bytes written below could otherwise be its fields, read again after each.
+    const CellTable::BytesRow cells = row;
+    const PlainChemistryColumn* const plain = _plain_chemistry.data();
+    std::size_t c = from;
+    for (;; ++c) {
+        const PlainChemistryColumn& column = plain[c];
+        double value;
+        // A column that allows no value (NaN) sends its cell on, and the last one ends.
+        if (!CellTable::figure_in_row(cells, column.index, column.decimal, value) || !(value <= column.most)) break;
+        ++populated[c];
+        values[c] = value;
+        if (column.major != 0) major_upper += value;
+    }
+    return {c, major_upper};
+}
+
 void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
     work.major_converted = false;
     work.major_upper = 0.0;
-    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
-        const ChemistryColumn& chemistry = _chemistry_columns[c];
-        if (!chemistry.alternatives.empty()) {
-            read_chemistry_of_columns(work, row, data_index, sample, c);
-            continue;
-        }
-        // A plain number is read in place; only a column whose header is not the
-        // variable's name keeps its text too. One whose reading the column's mark decides
-        // is read so only as a decimal.
-        char separator = 0;
-        if (const double number = _table.plain_figure(row, chemistry.index, &separator);
-            !std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
-            // The table's code for no value is none.
-            if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
-                ++work.missing_codes[c];
-                work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
-                work.step_present[c] = 1;
-                if (chemistry.major != 0) work.chemistry_converted[c] = 0;
-                if (chemistry.extra_slot >= 0)
-                    extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
-                continue;
-            }
-            const bool formed = separator != 0;
-            const double value = chemistry.unit ? chemistry.unit->apply(number) : number;
-            if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
-                ++work.chemistry_populated[c];
-                work.step_values[c] = value;
-                work.step_present[c] = 1;
-                if (chemistry.major != 0) {
-                    const bool converted = chemistry.net.conversion.converts();
-                    work.chemistry_converted[c] = converted;
-                    work.major_upper += value;
-                    work.major_converted = work.major_converted || converted;
-                }
-                if (chemistry.extra_slot >= 0)
-                    extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
-                // Written so, a value no analysis holds is kept (a laboratory may mean it)
-                // and named.
-                if (!chemistry.net.bounds.possible(value))
-                    warn_kept_impossible(work, row, data_index, sample, c, _table.cell(row, chemistry.index, chemistry.column),
-                                         value);
-                continue;
-            }
-        }
-        const QString raw = _table.cell(row, chemistry.index, chemistry.column);
-        if (!raw.isEmpty()) ++work.chemistry_populated[c];
-        SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
-        ColumnNumberReading& reading = settled.reading;
-        if (reads_codes() && !reading.record && is_missing_code_at(reading.number, chemistry.index, row)) {
-            ++work.missing_codes[c];
-            reading.number = std::numeric_limits<double>::quiet_NaN();
-            work.step_values[c] = reading.number;
-            work.step_present[c] = 1;
-            if (chemistry.major != 0) work.chemistry_converted[c] = 0;
-            if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
-            continue;
-        }
-        const bool coded = !raw.isEmpty() && std::isnan(reading.number) && !reading.record && !settled.refused
-                           && !reading.ambiguous
-                           && read_laboratory_code_cell(work, row, raw, chemistry.index, chemistry.net, settled);
-        convert_record(chemistry.unit, reading.record);
-        const double value = in_variable_unit(chemistry.unit, reading.number);
-        work.step_values[c] = value;
-        work.step_present[c] = 1;
-        if (!settled.refused && !reading.record && !std::isnan(value) && !chemistry.net.bounds.possible(value))
-            warn_kept_impossible(work, row, data_index, sample, c, raw, value);
-        // A below-detection value is the rule's substitute, not a measure: the sum leaves it.
-        if (chemistry.major != 0 && !reading.record && !std::isnan(value)) {
-            const bool converted = chemistry.net.conversion.converts();
-            work.chemistry_converted[c] = converted;
-            work.major_upper += value;
-            work.major_converted = work.major_converted || converted;
-        } else if (chemistry.major != 0) {
-            work.chemistry_converted[c] = 0;
-        }
-        if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
-        if (reading.record) {
-            count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
-        } else if (!raw.isEmpty() && std::isnan(value) && !coded
-                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled),
-                                     settled.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
-            work.warnings->push_back(
-                {row, chemistry_warning(c),
-                 settled.refused ? impossible_value_finding(false, data_index, chemistry.canonical, raw, sample.name,
-                                                            settled.refused_value, chemistry.net.bounds)
-                                 : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
+    const std::size_t columns = _chemistry_columns.size();
+    const CellTable::BytesRow cells = _table.bytes_row(row);
+    if (cells.cells == nullptr || reads_codes() || _plain_chemistry.size() != columns + 1) {
+        for (std::size_t c = 0; c < columns; ++c) read_chemistry_cell(work, row, data_index, sample, c);
+    } else {
+        // A short plain decimal of a plain column, within its variable's bounds, is its
+        // value as written: counted, stored and summed as the whole road would, which
+        // reads every other cell in its turn. Every chemistry step is present, a value
+        // or none, and the road's values convert nothing (the whole road sets the flag
+        // of each cell it reads).
+        std::fill_n(work.step_present.begin(), columns, char(1));
+        std::fill_n(work.chemistry_converted.begin(), columns, char(0));
+        for (std::size_t from = 0;;) {
+            const PlainChemistryReading read = read_plain_chemistry(
+                cells, work.step_values.data(), work.chemistry_populated.data(), from, work.major_upper);
+            work.major_upper = read.major_upper;
+            if (read.column >= columns) break;
+            read_chemistry_cell(work, row, data_index, sample, read.column);
+            from = read.column + 1;
         }
     }
     // Most rows add up to far less even counting iron twice: only the others are summed.
     if (work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+}
+
+void DatasetBuilder::read_chemistry_cell(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                         std::size_t c)
+{
+    const ChemistryColumn& chemistry = _chemistry_columns[c];
+    if (!chemistry.alternatives.empty()) {
+        read_chemistry_of_columns(work, row, data_index, sample, c);
+        return;
+    }
+    // A plain number is read in place; only a column whose header is not the
+    // variable's name keeps its text too. One whose reading the column's mark decides
+    // is read so only as a decimal.
+    char separator = 0;
+    if (const double number = _table.plain_figure(row, chemistry.index, &separator);
+        !std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+        // The table's code for no value is none.
+        if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
+            ++work.missing_codes[c];
+            work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
+            work.step_present[c] = 1;
+            if (chemistry.major != 0) work.chemistry_converted[c] = 0;
+            if (chemistry.extra_slot >= 0)
+                extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
+            return;
+        }
+        const bool formed = separator != 0;
+        const double value = chemistry.unit ? chemistry.unit->apply(number) : number;
+        if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
+            ++work.chemistry_populated[c];
+            work.step_values[c] = value;
+            work.step_present[c] = 1;
+            if (chemistry.major != 0) {
+                const bool converted = chemistry.net.conversion.converts();
+                work.chemistry_converted[c] = converted;
+                work.major_upper += value;
+                work.major_converted = work.major_converted || converted;
+            }
+            if (chemistry.extra_slot >= 0)
+                extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
+            // Written so, a value no analysis holds is kept (a laboratory may mean it)
+            // and named.
+            if (!chemistry.net.bounds.possible(value))
+                warn_kept_impossible(work, row, data_index, sample, c, _table.cell(row, chemistry.index, chemistry.column),
+                                     value);
+            return;
+        }
+    }
+    const QString raw = _table.cell(row, chemistry.index, chemistry.column);
+    if (!raw.isEmpty()) ++work.chemistry_populated[c];
+    SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
+    ColumnNumberReading& reading = settled.reading;
+    if (reads_codes() && !reading.record && is_missing_code_at(reading.number, chemistry.index, row)) {
+        ++work.missing_codes[c];
+        reading.number = std::numeric_limits<double>::quiet_NaN();
+        work.step_values[c] = reading.number;
+        work.step_present[c] = 1;
+        if (chemistry.major != 0) work.chemistry_converted[c] = 0;
+        if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+        return;
+    }
+    const bool coded = !raw.isEmpty() && std::isnan(reading.number) && !reading.record && !settled.refused
+                       && !reading.ambiguous
+                       && read_laboratory_code_cell(work, row, raw, chemistry.index, chemistry.net, settled);
+    convert_record(chemistry.unit, reading.record);
+    const double value = in_variable_unit(chemistry.unit, reading.number);
+    work.step_values[c] = value;
+    work.step_present[c] = 1;
+    if (!settled.refused && !reading.record && !std::isnan(value) && !chemistry.net.bounds.possible(value))
+        warn_kept_impossible(work, row, data_index, sample, c, raw, value);
+    // A below-detection value is the rule's substitute, not a measure: the sum leaves it.
+    if (chemistry.major != 0 && !reading.record && !std::isnan(value)) {
+        const bool converted = chemistry.net.conversion.converts();
+        work.chemistry_converted[c] = converted;
+        work.major_upper += value;
+        work.major_converted = work.major_converted || converted;
+    } else if (chemistry.major != 0) {
+        work.chemistry_converted[c] = 0;
+    }
+    if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+    if (reading.record) {
+        count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
+    } else if (!raw.isEmpty() && std::isnan(value) && !coded
+               && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled),
+                                 settled.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
+        work.warnings->push_back(
+            {row, chemistry_warning(c),
+             settled.refused ? impossible_value_finding(false, data_index, chemistry.canonical, raw, sample.name,
+                                                        settled.refused_value, chemistry.net.bounds)
+                             : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
+    }
 }
 
 ImportFinding DatasetBuilder::impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,

@@ -885,6 +885,7 @@ void DatasetBuilder::build_samples()
     _supplied.assign(_supplied_slots, 0);
     // The threads below read the marks side by side: settled here, once.
     if (!_marks_settled) settle_marks();
+    plan_plain_chemistry();
     find_label_positions();
     find_positions_of_rows();
     find_missing_codes();

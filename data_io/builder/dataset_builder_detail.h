@@ -776,6 +776,21 @@ private:
                         const QString& column);
 
     void read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+    // The chemistry cell of column `column` as read_chemistry reads any cell.
+    [[gnu::noinline]] void read_chemistry_cell(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                               std::size_t column);
+    // The chemistry cells of the row from column `from` on that are a plain column's
+    // short plain decimals within its bounds, up to the first other one, their values
+    // stored at `values` and counted at `populated`: that one's column (or the count of
+    // columns), and the row's major oxides added up from `major_upper` on. Out of line,
+    // so that its loop has the registers to itself.
+    struct PlainChemistryReading {
+        std::size_t column;
+        double major_upper;
+    };
+    [[gnu::noinline]] PlainChemistryReading read_plain_chemistry(const CellTable::BytesRow& row, double* values,
+                                                                 std::int64_t* populated, std::size_t from,
+                                                                 double major_upper) const;
     // A variable that several columns give.
     void read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
                                    std::size_t column);
@@ -902,6 +917,23 @@ private:
     std::vector<FieldColumn> _coordinate_fields;
     std::vector<std::int64_t> _chemistry_populated;  // summed over the threads
     std::vector<ChemistryColumn> _chemistry_columns;
+    // What read_plain_chemistry needs of each chemistry column to read its common cell,
+    // a short plain decimal stored as written, with a few instructions: most cells of a
+    // large file are such, and loading the facts that rule the others out from the
+    // column's record, cell after cell, cost as much as reading them. A column whose
+    // values could be anything else (other columns for its variable, a unit that
+    // converts, its text kept, a mark that reads no open text as decimal) allows no
+    // value, and its cells take the whole road. One more such column after the last
+    // ends the road's loop.
+    struct PlainChemistryColumn {
+        double most = std::numeric_limits<double>::quiet_NaN();  // the largest value the net allows
+        int index = 0;                                           // a column of the table
+        char decimal = '.';  // the separator an open text ("1.037") reads as decimal by here
+        std::uint8_t major = 0;
+    };
+    std::vector<PlainChemistryColumn> _plain_chemistry;
+    // Planned once the marks are settled, before the threads build the samples.
+    void plan_plain_chemistry();
     bool _identifier_number_stored = false;
     std::size_t _identifier_step = 0;
     std::size_t _other_step = 0;

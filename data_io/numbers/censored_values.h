@@ -191,54 +191,89 @@ std::optional<double> short_decimal(std::string_view text, char* open = nullptr)
 // file's bytes): a text of at most eight bytes is read eight bytes at once.
 std::optional<double> short_decimal(std::string_view text, const char* readable_end, char* open);
 
-// The reading of short_decimal of the text of `size` bytes (one to eight) at `data`,
-// where eight bytes from `data` may be read, when it is digits with at most one "." or
-// "," among them: its value and what short_decimal writes to `open`. False for any
-// other text (a minus, white space, an exponent), which short_decimal then reads.
-// Inlined where it is called, so that the value stays in a register.
-[[gnu::always_inline]] inline bool short_decimal_in_word(const char* data, std::size_t size, double& value, char& open)
+// The digits of a text of `size` bytes (one to eight) at `data`, where eight bytes from
+// `data` may be read, when it is digits with at most one separator byte among them:
+// its value, and for a text with a separator, whether `take(mark, decimals)` takes the
+// reading (which is where "." and "," are told from other bytes). False for any other
+// text (a minus, white space, an exponent), which short_decimal then reads. Each byte
+// has the bits of '0' taken off (a digit's byte becomes its value), and the text is
+// moved to the word's top bytes: the bytes past it drop out and zeros come in before
+// it as leading '0's, so that every text is a number of eight digits, with its
+// separator perhaps, and needs neither a mask by its size nor a shift of its digits by
+// their count.
+template <class Take>
+[[gnu::always_inline]] inline bool short_decimal_digits_in_word(const char* data, std::size_t size, double& value,
+                                                                Take&& take)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    // The divisor of a separator at byte k of the word, 10 to the 7 - k, found at byte
+    // 8k of the table: 8k is the separator's place in bits.
+    static constexpr double kPowersByPlace[] = {1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     if constexpr (std::endian::native != std::endian::little) return false;
     std::uint64_t word;
     std::memcpy(&word, data, 8);
-    // The bytes past the text are dropped; their place is no digit.
-    const std::uint64_t kept = size >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
-    word &= kept;
-    if (word & kHigh) return false;
-    // Per byte (all below 0x80 now), the high bit tells: at least '0', past '9'.
-    const std::uint64_t digit = (word + 0x50 * kOnes) & ~(word + 0x46 * kOnes) & kHigh;
-    const std::uint64_t other = ~digit & kHigh & kept;
-    std::size_t lead = size;
-    std::size_t decimals = 0;
-    char mark = 0;
-    std::uint64_t digits_word = word;
-    if (other != 0) {
-        // One separator, every other byte a digit.
-        if ((other & (other - 1)) != 0) return false;
-        lead = static_cast<std::size_t>(std::countr_zero(other)) / 8;
-        mark = data[lead];
-        if (mark != '.' && mark != ',') return false;
-        decimals = size - lead - 1;
-        // The separator taken out: the digits after it move down a byte.
-        const std::uint64_t below = (std::uint64_t(1) << (8 * lead)) - 1;
-        digits_word = (word & below) | ((word >> 8) & ~below);
+    word = (word ^ 0x30 * kOnes) << ((0u - 8u * static_cast<unsigned>(size)) & 63u);
+    // Per byte, the high bit tells a byte that is no digit: its value past 9, or beyond
+    // ASCII. A byte beyond ASCII carries into the next byte's sum, but it is told
+    // itself, and then either is not a separator or is one of two.
+    const std::uint64_t other = (word | (word + 0x76 * kOnes)) & kHigh;
+    // Eight digits, the first highest: in pairs, in fours, then all eight.
+    const auto number = [](std::uint64_t digits) {
+        std::uint64_t v = (digits * 2561) >> 8;
+        v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+        return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    };
+    if (other == 0) {
+        value = static_cast<double>(number(word));
+        return true;
     }
-    const std::size_t digits = lead + decimals;
-    if (digits == 0) return false;
-    // The digits' values, the first highest, in the word's top bytes, summed as one
-    // number of eight digits.
-    std::uint64_t v = (digits_word - 0x30 * kOnes) << (8 * (8 - digits));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) + (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull))
-        >> 32;
-    // One to three digits without a leading zero, the separator, three digits.
-    open = decimals == 3 && lead >= 1 && lead <= 3 && data[0] != '0' ? mark : 0;
+    // One separator, every other byte a digit, one digit at least.
+    if ((other & (other - 1)) != 0 || size == 1) return false;
+    const int place = std::countr_zero(other) - 7;
+    const char mark = static_cast<char>((word >> place) ^ 0x30);
+    if (!take(mark, static_cast<std::size_t>(56 - place) / 8)) return false;
+    // The separator taken out: the bytes before it move up one, a zero coming in.
+    const std::uint64_t through = (other << 1) - 1;
+    word ^= ((word << 8) ^ word) & through;
+    double power;
+    std::memcpy(&power, reinterpret_cast<const char*>(kPowersByPlace) + place, sizeof power);
     // Both operands are exact: the one rounding of the division is the decimal's.
-    value = static_cast<double>(v) / kPowers[decimals];
+    value = static_cast<double>(number(word)) / power;
     return true;
+}
+
+// Whether a text of `size` bytes with `decimals` digits after its separator is open:
+// one to three digits without a leading zero, the separator, three digits.
+[[gnu::always_inline]] inline bool short_decimal_open(const char* data, std::size_t size, std::size_t decimals)
+{
+    return decimals == 3 && size - 5 < 3 && data[0] != '0';
+}
+
+// The reading of short_decimal of the text of `size` bytes (one to eight) at `data`,
+// where eight bytes from `data` may be read, when it is digits with at most one "." or
+// "," among them: its value and what short_decimal writes to `open`. False for any
+// other text, which short_decimal then reads. Inlined where it is called, so that the
+// value stays in a register.
+[[gnu::always_inline]] inline bool short_decimal_in_word(const char* data, std::size_t size, double& value, char& open)
+{
+    open = 0;
+    return short_decimal_digits_in_word(data, size, value, [&](char mark, std::size_t decimals) {
+        // '.' and ',' alone are '.' with the bit of 2 set.
+        if ((mark | 2) != '.') return false;
+        if (short_decimal_open(data, size, decimals)) open = mark;
+        return true;
+    });
+}
+
+// The same where the column reads an open text by its mark, `decimal` ('.' or ',') the
+// separator it reads as a decimal one: false also for an open text of the other
+// separator, which the column's reading then judges.
+[[gnu::always_inline]] inline bool short_decimal_in_word(const char* data, std::size_t size, char decimal, double& value)
+{
+    return short_decimal_digits_in_word(data, size, value, [&](char mark, std::size_t decimals) {
+        return mark == decimal || ((mark | 2) == '.' && !short_decimal_open(data, size, decimals));
+    });
 }
 // The same of a text (trimmed already).
 std::optional<double> short_decimal(const QString& text, char* open);

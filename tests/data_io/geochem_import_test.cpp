@@ -300,6 +300,29 @@ TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
         char open_in_place = 'x', open = 'x';
         const std::optional<double> read = detail::short_decimal(in_place, buffer.data() + buffer.size(), &open_in_place);
         const std::optional<double> expected = detail::short_decimal(text, &open);
+        // Read in one word, every text of digits with one separator at most is read, as
+        // it reads byte by byte; and as a column reads it that takes an open text of one
+        // separator as a decimal, the same, or nothing where the text is open by the other.
+        if (!text.empty() && text.size() <= 8) {
+            const std::size_t digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const std::size_t separators = std::count(text.begin(), text.end(), '.') + std::count(text.begin(), text.end(), ',');
+            double in_word = 0.0;
+            char open_in_word = 'x';
+            const bool word = detail::short_decimal_in_word(buffer.data(), text.size(), in_word, open_in_word);
+            ASSERT_EQ(word, digits > 0 && separators <= 1 && digits + separators == text.size()) << text;
+            if (word) {
+                ASSERT_TRUE(expected && same_bits(in_word, *expected)) << text;
+                ASSERT_EQ(open_in_word, open) << text;
+            }
+            for (const char decimal : {'.', ','}) {
+                double by_column = 0.0;
+                const bool taken = detail::short_decimal_in_word(buffer.data(), text.size(), decimal, by_column);
+                ASSERT_EQ(taken, word && (open == 0 || open == decimal)) << text << " by " << decimal;
+                if (taken) {
+                    ASSERT_TRUE(same_bits(by_column, in_word)) << text << " by " << decimal;
+                }
+            }
+        }
         ASSERT_EQ(read.has_value(), expected.has_value()) << text;
         if (!read) return;
         ASSERT_TRUE(same_bits(*read, *expected)) << text;
@@ -307,6 +330,11 @@ TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
     };
     for_every_text(alphabet, 5, [&](const std::string& text) {
         for (const char after : {'7', '.', '\0'}) check(text, after);
+    });
+    // Every text of six to eight bytes over a few digits, both separators and a byte
+    // beyond ASCII, whose carry reaches the next byte.
+    for_every_text({'0', '1', '9', '.', ',', '\xc3'}, 8, [&](const std::string& text) {
+        if (text.size() >= 6 && !HasFatalFailure()) check(text, '5');
     });
     std::string text;
     std::mt19937_64 random(11);

@@ -325,4 +325,59 @@ TEST(NumberForms, ACellShowsTheSameMarkReadInOneWord)
     }
 }
 
+// A CSV file's common cells, short plain decimals, are read from its bytes in place;
+// its rows built apart take the whole road for every cell. Both store the same values
+// to the last bit, with the same below-detection records, kept texts and warnings: in
+// a column of decimal points and one of decimal commas, each with open texts of both
+// separators ("1.037", "1,037"), in a column whose unit converts and one whose header
+// is not the variable's name, with values no analysis holds, a row of major oxides
+// over any analysis's sum, and the file's last cell at the very end of its bytes.
+TEST(NumberForms, CellsReadInPlaceStoreWhatTheWholeRoadStores)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string text =
+        "Sample,SiO2,Al2O3,Ba,Sr,Rb (ppb),Ce (ppm),Nd\n"
+        "S1,62.194,13.5,13054,\"45,5\",120,31.5,7\n"
+        "S2,145.2,0,1.037,\"1,037\",1.037,\"1,037\",12345678\n"
+        "S3,100,30.25,\"1,037\",1.037,,.5,123456789\n"
+        "S4,0.123,5.,007.25,-12.345,<0.5,1e5,.\n"
+        "S5,<0.5,,99999999,\"0,123\",0.000001,0,\"12,5\"\n"
+        "S6,9,0.5,.1234567,\"12,5\",5,00000000,1.5";
+    const auto roads = through_csv_roads(write_csv(dir, QStringLiteral("in_place.csv"), text));
+    ASSERT_EQ(roads.import.size(), 1u);
+    const Dataset& in_place = roads.import.front();
+    const Dataset& whole = roads.rows;
+    const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    ASSERT_EQ(varonite::testing::names_of(whole), varonite::testing::names_of(in_place));
+    EXPECT_EQ(whole.warnings, in_place.warnings);
+    for (std::size_t k = 0; k < in_place.samples.size(); ++k) {
+        const Sample& read = *in_place.samples[k];
+        const Sample& expected = *whole.samples[k];
+        SCOPED_TRACE(read.name.toStdString());
+        ASSERT_EQ(read.chemistry.size(), expected.chemistry.size());
+        for (auto a = read.chemistry.begin(), b = expected.chemistry.begin(); a != read.chemistry.end(); ++a, ++b) {
+            EXPECT_EQ(a->first, b->first);
+            EXPECT_TRUE(same_bits(a->second, b->second))
+                << a->first.toStdString() << ": " << a->second << " against " << b->second;
+        }
+        EXPECT_TRUE(read.extra_values == expected.extra_values);
+        EXPECT_TRUE(read.censored_values == expected.censored_values);
+    }
+    // The table is read as its columns write it: the readings above are the right ones.
+    const auto value = [&](const char* sample, const char* key) {
+        const Sample* found = sample_named(in_place, QString::fromLatin1(sample));
+        return found == nullptr ? std::nullopt : found->value(QString::fromLatin1(key));
+    };
+    EXPECT_EQ(value("S1", "SiO2"), 62.194);
+    EXPECT_EQ(value("S2", "SiO2"), 145.2);
+    EXPECT_EQ(value("S2", "Ba"), 1.037);
+    EXPECT_EQ(value("S3", "Ba"), 1037.0);
+    EXPECT_EQ(value("S2", "Sr"), 1.037);
+    EXPECT_EQ(value("S5", "Sr"), 0.123);
+    EXPECT_EQ(value("S6", "Ba"), 0.1234567);
+    EXPECT_EQ(value("S6", "Nd"), 1.5);
+    EXPECT_TRUE(varonite::testing::has_warning_containing(in_place, QStringLiteral("145.2")));
+}
+
 }  // namespace
