@@ -376,7 +376,7 @@ public:
     {
         if (_csv != nullptr) {
             if (column < 0) return {};
-            return trimmed(_csv->text(row, static_cast<std::size_t>(column)));
+            return trimmed_text_of_bytes(_csv->view(row, static_cast<std::size_t>(column)));
         }
         if (_sheet != nullptr) {
             if (column < 0) return {};

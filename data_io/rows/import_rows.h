@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,8 @@ QString repeated_header_row_warning(const QString& row);
 namespace detail {
 // Trimming that hands back the same (shared) text when there is nothing to trim.
 QString trimmed(const QString& text);
+// trimmed of the text of UTF-8 `bytes`.
+QString trimmed_text_of_bytes(std::string_view bytes);
 }  // namespace detail
 
 }  // namespace varonite

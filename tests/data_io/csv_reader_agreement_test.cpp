@@ -391,6 +391,35 @@ TEST(CsvReaderAgreement, UnnamedColumnTakesNoPadding)
     EXPECT_FALSE(table.rows.back().at(QStringLiteral("C3")).has_value());
 }
 
+// A CSV cell's text is made from its bytes at once when they are plain ASCII with
+// nothing to trim: the same text as decoding them and trimming, whatever byte stands at
+// either end or inside (white space of ASCII or beyond it, a NUL, a lone byte that is no
+// UTF-8).
+TEST(CsvReaderAgreement, ACellsTextFromItsBytesIsItsDecodedTextTrimmed)
+{
+    std::vector<std::string> texts;
+    for (const char* text : {"", "62.194", "C-12", " S1", "S1 ", "\tx\r", "\x1c" "a", "a\x1f", "   ",
+                             "\xc2\xa0" "5\xc2\xa0", "\xe2\x80\x83" "5", "5,0\xc2\xb5", "\x85", "a\x85" "b"})
+        texts.emplace_back(text);
+    texts.emplace_back("a\0b", 3);
+    texts.emplace_back("a text longer than the short ones, beyond ASCII at its end \xc3\xa9");
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        texts.push_back(std::string(1, byte) + "ab");
+        texts.push_back("ab" + std::string(1, byte));
+        texts.push_back("a" + std::string(1, byte) + "b");
+    }
+    for (const std::string& text : texts) {
+        // An empty cell is no text at all, as the grid has always read it.
+        const QString expected =
+            text.empty() ? QString()
+                         : detail::trimmed(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        const QString made = detail::trimmed_text_of_bytes(text);
+        EXPECT_EQ(made, expected) << QByteArray::fromStdString(text).toHex().toStdString();
+        EXPECT_EQ(made.isNull(), expected.isNull()) << QByteArray::fromStdString(text).toHex().toStdString();
+    }
+}
+
 // Only a regular file is read: a device or a pipe passes no size check and may never end.
 TEST(CsvReaderAgreement, DevicesAndPipesAreRefused)
 {
