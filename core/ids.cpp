@@ -9,17 +9,41 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varonite {
 
 namespace {
 
-// Writes the `digits` lowest hexadecimal digits of `value`, most significant first, in
-// lower case; returns the end.
-QChar* put_hex(QChar* out, quint32 value, int digits)
+// The eight lower-case hexadecimal digits of `value`, most significant first, as the
+// bytes of a word from its lowest byte up. A table makes one id per row, and a digit
+// looked up one at a time cost more than the rest of the id: here every digit of the
+// word is made at once, its letter chosen by arithmetic rather than by a branch.
+quint64 hex_digit_bytes(quint32 value)
 {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = QChar(kDigits[(value >> shift) & 0xFu]);
-    return out;
+    // The word's bytes most significant first, one to each 16-bit lane, then each lane's
+    // high nibble to its low byte and its low nibble to its high byte.
+    quint64 spread = ((value & 0xFFu) << 24) | ((value & 0xFF00u) << 8) | ((value >> 8) & 0xFF00u) | (value >> 24);
+    spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFull;
+    spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFull;
+    const quint64 nibbles = ((spread >> 4) & 0x000F000F000F000Full) | ((spread & 0x000F000F000F000Full) << 8);
+    // A nibble of 10 or more carries into bit 4 when 6 is added; no byte overflows.
+    const quint64 letters = ((nibbles + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+    return nibbles + 0x3030303030303030ull + letters * ('a' - '0' - 10);
+}
+
+// Writes the eight digits at `out` as UTF-16.
+void put_hex_word(QChar* out, quint32 value)
+{
+    const quint64 digits = hex_digit_bytes(value);
+#if defined(__SSE2__)
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(digits)), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+#else
+    for (int i = 0; i < 8; ++i) out[i] = QChar(static_cast<char16_t>((digits >> (8 * i)) & 0xFFu));
+#endif
 }
 
 // A version-4 UUID from a generator of the calling thread's own, which the system
@@ -42,14 +66,13 @@ namespace detail {
 
 void write_uuid_hex(QChar* out, const quint32 (&words)[4])
 {
-    // Field by field as QUuid::toString(QUuid::Id128) writes the UUID these words make:
-    // 32 random bits, 16, the version nibble and 12, the variant bits and 62.
-    out = put_hex(out, words[0], 8);
-    out = put_hex(out, words[1] >> 16, 4);
-    out = put_hex(out, (words[1] & 0x0FFFu) | 0x4000u, 4);
-    out = put_hex(out, ((words[2] >> 24) & 0x3Fu) | 0x80u, 2);
-    out = put_hex(out, words[2] & 0xFFFFFFu, 6);
-    put_hex(out, words[3], 8);
+    // As QUuid::toString(QUuid::Id128) writes the UUID these words make: the version
+    // nibble over the second word's fifth digit, the variant bits over the third word's
+    // top two, and otherwise each word's own eight digits in turn.
+    put_hex_word(out, words[0]);
+    put_hex_word(out + 8, (words[1] & 0xFFFF0FFFu) | 0x00004000u);
+    put_hex_word(out + 16, (words[2] & 0x3FFFFFFFu) | 0x80000000u);
+    put_hex_word(out + 24, words[3]);
 }
 
 }  // namespace detail

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -168,21 +169,41 @@ TEST(Ids, StableProjectIdSlugAndDigest)
     EXPECT_TRUE(a.startsWith("sample-"));
 }
 
-// The digits written in place are those of the UUID the same random words make.
+// The digits written in place are those of the UUID the same random words make, for
+// every digit value at every place (each word all one nibble, and the sixteen values
+// in turn across the words, both ways round) and for many random words.
 TEST(Ids, RandomIdDigitsAreThoseOfTheVersionFourUuidOfTheirWords)
 {
-    const quint32 cases[][4] = {{0u, 0u, 0u, 0u},
+    struct Words {
+        quint32 w[4];
+    };
+    std::vector<Words> cases = {{0u, 0u, 0u, 0u},
                                 {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                {0x01234567u, 0x89ABCDEFu, 0x01234567u, 0x89ABCDEFu},
+                                {0xFEDCBA98u, 0x76543210u, 0xFEDCBA98u, 0x76543210u},
                                 {0x0123ABCDu, 0x89ABCDEFu, 0x7F00FF01u, 0x00000A0Bu}};
-    for (const auto& words : cases) {
+    for (quint32 nibble = 0; nibble < 16; ++nibble) {
+        const quint32 word = nibble * 0x11111111u;
+        cases.push_back({{word, word, word, word}});
+    }
+    QRandomGenerator generator(20240611u);
+    for (int i = 0; i < 2000; ++i) {
+        Words words;
+        generator.fillRange(words.w);
+        cases.push_back(words);
+    }
+    for (const Words& each : cases) {
+        const auto& words = each.w;
         const QUuid uuid(words[0], static_cast<ushort>(words[1] >> 16), static_cast<ushort>((words[1] & 0x0FFFu) | 0x4000u),
                          static_cast<uchar>(((words[2] >> 24) & 0x3Fu) | 0x80u), static_cast<uchar>(words[2] >> 16),
                          static_cast<uchar>(words[2] >> 8), static_cast<uchar>(words[2]),
                          static_cast<uchar>(words[3] >> 24), static_cast<uchar>(words[3] >> 16),
                          static_cast<uchar>(words[3] >> 8), static_cast<uchar>(words[3]));
-        QString written(detail::UUID_HEX_DIGITS, u'?');
-        detail::write_uuid_hex(written.data(), words);
-        EXPECT_EQ(written, uuid.toString(QUuid::Id128));
+        // Written between guards: the digits fill their place exactly.
+        QString written(detail::UUID_HEX_DIGITS + 2, u'?');
+        detail::write_uuid_hex(written.data() + 1, words);
+        ASSERT_EQ(written, u'?' + uuid.toString(QUuid::Id128) + u'?')
+            << std::hex << words[0] << ' ' << words[1] << ' ' << words[2] << ' ' << words[3];
     }
     const QString id = prefixed_random_id(QStringLiteral("filter-"));
     EXPECT_TRUE(id.startsWith(QStringLiteral("filter-")));
