@@ -958,7 +958,7 @@ PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
     // from its first.
     PresencePattern pattern;
     pattern.present = work.step_present;
-    pattern.slots.assign(_steps.size(), -1);
+    std::vector<int> slots(_steps.size(), -1);
     SmallOrderedMap<QString, double> map;
     map.reserve(static_cast<std::size_t>(std::count(work.step_present.begin(), work.step_present.end(), char(1))));
     std::vector<std::size_t> deciding_step;
@@ -971,7 +971,16 @@ PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
         else if (_steps[s].assign) deciding_step[position] = s;
     }
     for (std::size_t position = 0; position < deciding_step.size(); ++position)
-        pattern.slots[deciding_step[position]] = static_cast<int>(position);
+        slots[deciding_step[position]] = static_cast<int>(position);
+    for (std::size_t s = 0; s < _steps.size(); ++s) {
+        if (slots[s] < 0) continue;
+        const auto slot = static_cast<std::size_t>(slots[s]);
+        if (!pattern.runs.empty() && pattern.runs.back().step + pattern.runs.back().count == s
+            && pattern.runs.back().slot + pattern.runs.back().count == slot)
+            ++pattern.runs.back().count;
+        else
+            pattern.runs.push_back({s, slot, 1});
+    }
     // Every sample of the pattern copies this map: its numbers, a reference to its one
     // list of names, and its stamp, which tells that they hold the same names.
     pattern.copies.adopt(std::move(map));
@@ -987,9 +996,9 @@ void DatasetBuilder::store_chemistry(RowWork& work, Sample& sample)
     PresencePattern& pattern = presence_pattern(work);
     sample.chemistry = pattern.copies.copy(&*work.pool);
     if (sample.chemistry.empty()) return;
-    const auto first = sample.chemistry.begin();
-    for (std::size_t s = 0; s < _steps.size(); ++s)
-        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = work.step_values[s];
+    double* const values = sample.chemistry.begin().value_address();
+    for (const PresencePattern::Run& run : pattern.runs)
+        std::copy_n(work.step_values.data() + run.step, run.count, values + run.slot);
 }
 
 }  // namespace detail

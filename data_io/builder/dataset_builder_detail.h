@@ -92,7 +92,15 @@ struct ChemistryStep {
 struct PresencePattern {
     std::vector<char> present;
     PrepaidChemistryCopies copies;
-    std::vector<int> slots;
+    // The steps whose values a sample's copy takes, as runs of consecutive steps that
+    // land on consecutive places of the map: mostly one run, copied at once, rather than
+    // every step looked up for its place for every row.
+    struct Run {
+        std::size_t step = 0;
+        std::size_t slot = 0;
+        std::size_t count = 0;
+    };
+    std::vector<Run> runs;
 };
 
 // A text field or coordinate column of the samples and where it is read.
