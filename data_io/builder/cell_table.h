@@ -20,9 +20,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varonite::detail {
@@ -336,7 +338,22 @@ public:
 
     // The cell's bytes trimmed of ASCII white space, read in place, when they are the
     // cell's whole text as cell() reads it; none sends the caller to the text.
-    std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const
+    [[gnu::always_inline]] std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const
+    {
+        // Every row's first cells are asked: a file's cell with a plain character at
+        // either end is its bytes as they stand, told here without a call.
+        if (_csv != nullptr && column >= 0) {
+            const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+            if (cell.offset != CsvGrid::kMissing && cell.size - 1u < CsvGrid::kUnescaped - 1u) {
+                const char* const at = _csv->bytes.constData() + cell.offset;
+                const auto plain = [](char c) { return static_cast<unsigned char>(c) - 0x21u < 0x5Fu; };
+                if (plain(at[0]) && plain(at[cell.size - 1])) return std::string_view(at, cell.size);
+            }
+        }
+        return trimmed_bytes_of_cell(row, column);
+    }
+    // trimmed_bytes of any cell.
+    [[gnu::noinline]] std::optional<std::string_view> trimmed_bytes_of_cell(std::size_t row, int column) const
     {
         if (column < 0) return std::string_view();
         const std::optional<std::string_view> bytes = raw_bytes(row, column);
@@ -404,7 +421,12 @@ public:
     // Threads reading one column side by side each keep a cache of their own in front
     // of one they share, so that all of them hand out the same text for a value.
     // Each thread hands its copies out through TextCopies.
-    using TextCache = std::unordered_map<std::string, TextCopies>;
+    // Looked up by the cell's bytes: a key is made only for a value not seen before.
+    struct BytesHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    using TextCache = std::unordered_map<std::string, TextCopies, BytesHash, std::equal_to<>>;
     struct SharedTextCache {
         std::mutex lock;
         std::unordered_map<std::string, QString> texts;
@@ -415,8 +437,8 @@ public:
         if (_csv == nullptr || column < 0) return cell(row, column, header);
         const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
         if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
+        if (auto it = cache.find(bytes); it != cache.end()) return it->second.take();
         std::string key(bytes);
-        if (auto it = cache.find(key); it != cache.end()) return it->second.take();
         QString text;
         {
             const std::lock_guard<std::mutex> guard(shared.lock);

@@ -664,8 +664,9 @@ private:
     // is found in it; where in doubt the row stays a sample.
     bool marks_statistics(std::size_t label) const;
     // Whether the bytes of a row's first filled cell or of its second labels may name a
-    // statistic: false settles that the row is no row of statistics.
-    bool may_hold_statistics(std::size_t row, int first) const;
+    // statistic: false settles that the row is no row of statistics. `first_bytes`: the
+    // first cell's trimmed bytes where the caller has read them already.
+    bool may_hold_statistics(std::size_t row, int first, std::optional<std::string_view> first_bytes = {}) const;
     // The columns that may hold a second label: the first few imported columns after
     // the one naming the samples that are neither a variable nor a coordinate.
     void find_label_positions();
@@ -1069,7 +1070,9 @@ inline bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const
 {
     if (column < 0) return true;
     if (const std::optional<bool> empty = _table.plainly_empty(row, column)) return *empty;
-    if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, column)) return bytes->empty();
+    // A cell plainly_empty leaves open does not start with a plain character, which
+    // trimmed_bytes' quick road needs: the whole road reads it.
+    if (const std::optional<std::string_view> bytes = _table.trimmed_bytes_of_cell(row, column)) return bytes->empty();
     return _table.cell(row, column, _table.keys()[column]).isEmpty();
 }
 

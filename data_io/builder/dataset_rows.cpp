@@ -178,7 +178,7 @@ void DatasetBuilder::read_note_units()
         }
 }
 
-bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
+bool DatasetBuilder::may_hold_statistics(std::size_t row, int first, std::optional<std::string_view> first_bytes) const
 {
     // An empty cell is no label: its cell is read once, by the label rule alone.
     const auto may = [&](int position) {
@@ -186,7 +186,7 @@ bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
             return may_read_as_statistics(*bytes);
         return may_read_as_statistics(QStringView(_table.cell(row, position, _table.keys()[position])));
     };
-    if (first >= 0 && may(first)) return true;
+    if (first >= 0 && (first_bytes ? may_read_as_statistics(*first_bytes) : may(first))) return true;
     return std::any_of(_label_positions.begin(), _label_positions.end(),
                        [&](int position) { return position != first && may(position); });
 }
@@ -559,7 +559,8 @@ void DatasetBuilder::find_rows_among_records()
             if (!measured && !_chemistry_positions.empty() && holds_only_zeros(row, _generated_names))
                 stretch.zeros.push_back(row);
             if (!measured && holds_no_chemistry_figure(row)) stretch.figureless.push_back(row);
-            if (may_hold_statistics(row, first) && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
+            if (may_hold_statistics(row, first, first_bytes) && !statistics_label(row).isEmpty())
+                stretch.statistics.push_back(row);
             else if (stretch.first_number > row) stretch.first_number = row;
         }
     });

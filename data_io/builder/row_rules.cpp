@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <map>
 #include <charconv>
@@ -181,6 +182,21 @@ bool may_be_label(const Unit* text, std::size_t length)
     return is_label_key(key, size);
 }
 
+// Which pairs of characters open a label's key of two characters or more, by the first
+// character times 128 plus the second.
+const std::bitset<128 * 128>& label_openings()
+{
+    static const std::bitset<128 * 128> openings = [] {
+        std::bitset<128 * 128> out;
+        for (const std::string& label : ascii_statistics_labels())
+            if (label.size() >= 2)
+                out.set(static_cast<std::size_t>(static_cast<unsigned char>(label[0])) * 128
+                        + static_cast<unsigned char>(label[1]));
+        return out;
+    }();
+    return openings;
+}
+
 }  // namespace
 
 bool may_read_as_statistics(QStringView text)
@@ -190,7 +206,29 @@ bool may_read_as_statistics(QStringView text)
 
 bool may_read_as_statistics(std::string_view bytes)
 {
-    return may_be_label(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    // Every row's first cells are asked, and most (a name "C-12", a figure "62.19")
+    // are told apart by the first two characters of their key, which open no label:
+    // they are none, unless a character beyond ASCII stands anywhere in them (it may
+    // be a label's, "2σ"), which the whole reading then judges.
+    const auto* const text = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    char first = 0;
+    std::size_t at = 0;
+    for (; at < length; ++at) {
+        const unsigned char c = text[at];
+        if (c >= 0x80) return true;
+        const char k = kLabelKeyOf[c];
+        if (k == 0) continue;
+        if (first == 0) {
+            first = k;
+            continue;
+        }
+        if (label_openings()[static_cast<std::size_t>(first) * 128 + static_cast<unsigned char>(k)]) break;
+        for (++at; at < length; ++at)
+            if (text[at] >= 0x80) return may_be_label(text, length);
+        return false;
+    }
+    return may_be_label(text, length);
 }
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",

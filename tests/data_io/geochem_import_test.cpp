@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/builder/row_rules.h"
 #include "data_io/numbers/decimal_sign.h"
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/sample_naming.h"
@@ -282,6 +283,31 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
         ASSERT_TRUE(same_bits(parse_number(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))), *expected))
             << text;
     }
+}
+
+// A cell's bytes may name a statistic exactly where its text, read character by
+// character, may: every text of up to five bytes over the openings of labels ("sd",
+// "1s", "mi"), other letters and digits, separators and a byte beyond ASCII; the
+// labels themselves as written; and texts whose key grows past the longest label's
+// before or after such a byte.
+TEST(StatisticsLabels, ACellsBytesMayNameAStatisticAsItsTextMay)
+{
+    const auto agree = [](const std::string& bytes) {
+        const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        ASSERT_EQ(detail::may_read_as_statistics(std::string_view(bytes)), detail::may_read_as_statistics(QStringView(text)))
+            << bytes;
+    };
+    for_every_text({'s', 'd', '1', '2', 'm', 'i', 'n', 'A', 'v', 'g', 'C', '6', '-', '.', ' ', '\xc3'}, 5, agree);
+    for (const std::string label : {"Mean", "Std. dev.", "2SD", "1 sigma", "%RSD", "Avg", "Min", "Total", "Promedio",
+                                    "Desv. est.", "overall recovery", "C-12", "62.194", "G5"}) {
+        agree(label);
+        agree(label + "\xc3\xa9");
+        agree("\xcf\x83" + label);
+    }
+    const std::string long_key(23, 'x');
+    for (const std::string& text : {long_key, long_key + "y", long_key + "\xc3", long_key + "y\xc3", "ab" + long_key + "\xc3",
+                                    "mean" + long_key + "\xc3", std::string("-- 62.1 \xc3")})
+        agree(text);
 }
 
 // A text read eight bytes at once, where the bytes after it may be read, reads as read
