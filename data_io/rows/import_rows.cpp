@@ -56,8 +56,9 @@ QString trimmed_text_of_bytes(std::string_view bytes)
     if (bytes.empty()) return {};
     // Most cells are short ASCII texts with nothing to trim: their bytes are their
     // characters, made into the text at once without decoding or a second look at
-    // their ends. White space below 0x80 is 0x09-0x0D and 0x1C-0x20.
-    const auto blank = [](unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
+    // their ends. A byte beyond ASCII at an end sends the text to the decoding either
+    // way.
+    const auto blank = [](unsigned char c) { return is_white_space(static_cast<char32_t>(c)); };
     if (!blank(static_cast<unsigned char>(bytes.front())) && !blank(static_cast<unsigned char>(bytes.back()))
         && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
