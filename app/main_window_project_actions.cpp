@@ -719,9 +719,11 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     for (const DatasetPtr& dataset : project->datasets) earlier_warnings += findings_given(findings_of(*dataset));
     const long long new_count = static_cast<long long>(datasets.size());
     // The page, the tables and the project's lists take a few hundred bytes a sample
-    // in arrays of one entry a sample: heap pages marked for large pages now spare
-    // faulting each of those arrays in a small page at a time.
-    advise_large_pages_for_heap_growth(static_cast<std::size_t>(imported) * 320);
+    // in arrays of one entry a sample, all of it on this thread: heap pages marked for
+    // large pages and faulted in now, on a few threads at once, spare faulting each of
+    // those arrays in a small page at a time (a million samples fill more than the
+    // most it faults in).
+    advise_large_pages_for_heap_growth(static_cast<std::size_t>(imported) * 320, true);
     {
         // The pages and tables are rebuilt on this thread, seconds for a large import:
         // a click made meanwhile is dropped, not applied to what the rebuild leaves.

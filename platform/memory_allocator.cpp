@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -189,7 +193,10 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         std::size_t top = before.keepcost;
         // Free blocks below the top are taken first: what they hold needs no faulting
         // in at the top (a project opened over another reuses the one it replaces).
-        const std::size_t holes = before.fordblks > top ? before.fordblks - top : 0;
+        // Only the main heap's own count: the statistics' free bytes add in what the
+        // import's threads freed in their heaps, which this thread never takes from.
+        const std::size_t holes = detail::main_heap_free_bytes_below_top().value_or(
+            before.fordblks > top ? before.fordblks - top : 0);
         if (top < bytes) {
             if (void* block = std::malloc(bytes)) std::free(block);
             top = ::mallinfo2().keepcost;
@@ -226,6 +233,61 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
     (void)fault_in;
 #endif
 }
+
+namespace detail {
+
+std::optional<std::size_t> main_heap_free_bytes_below_top(std::string_view report, std::size_t top)
+{
+    // <heap nr="0"> ... <total type="fast" count=".." size=".."/>
+    // <total type="rest" count=".." size=".."/> ... </heap>: "rest" counts the top too.
+    const std::size_t heap = report.find("<heap nr=\"0\">");
+    if (heap == std::string_view::npos) return std::nullopt;
+    const std::size_t heap_end = report.find("</heap>", heap);
+    if (heap_end == std::string_view::npos) return std::nullopt;
+    const std::string_view main = report.substr(heap, heap_end - heap);
+    const auto total = [&](std::string_view type) -> std::optional<std::size_t> {
+        const std::string opening = "<total type=\"" + std::string(type) + "\"";
+        const std::size_t at = main.find(opening);
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::size_t size_at = main.find("size=\"", at);
+        const std::size_t line_end = main.find("/>", at);
+        if (size_at == std::string_view::npos || line_end == std::string_view::npos || size_at > line_end)
+            return std::nullopt;
+        std::size_t value = 0;
+        std::size_t digits = 0;
+        for (std::size_t i = size_at + 6; i < main.size() && main[i] >= '0' && main[i] <= '9'; ++i, ++digits) {
+            if (value > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
+            value = value * 10 + static_cast<std::size_t>(main[i] - '0');
+        }
+        if (digits == 0) return std::nullopt;
+        return value;
+    };
+    const std::optional<std::size_t> fast = total("fast");
+    const std::optional<std::size_t> rest = total("rest");
+    if (!fast || !rest) return std::nullopt;
+    const std::size_t free = *fast + *rest;
+    return free > top ? free - top : 0;
+}
+
+std::optional<std::size_t> main_heap_free_bytes_below_top()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* report = ::open_memstream(&text, &length);
+    if (!report) return std::nullopt;
+    const bool written = ::malloc_info(0, report) == 0;
+    std::fclose(report);
+    const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    if (!written || !text) return std::nullopt;
+    // The top read after the report, which the report's own buffer may have shortened.
+    return main_heap_free_bytes_below_top(std::string_view(text, length), ::mallinfo2().keepcost);
+#else
+    return std::nullopt;
+#endif
+}
+
+}  // namespace detail
 
 namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;

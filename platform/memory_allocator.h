@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 class QObject;
 class QTimer;
@@ -79,6 +80,17 @@ void populate_pages(std::span<const PageBlock> blocks);
 // tune_memory_allocator's settings, which keep the heap's top in the process, and does
 // nothing where there is no such facility.
 void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false);
+
+namespace detail {
+// The free bytes the main heap (the one the program's first thread takes its blocks
+// from) holds below its top: the blocks it would hand out before carving its top. The
+// allocator's statistics add up every thread's heap, whose free blocks the first thread
+// never takes. None where the allocator does not tell.
+std::optional<std::size_t> main_heap_free_bytes_below_top();
+// The same, read from the allocator's report of its heaps (malloc_info's text): the
+// first heap's free blocks, its top among them, less `top`.
+std::optional<std::size_t> main_heap_free_bytes_below_top(std::string_view report, std::size_t top);
+}  // namespace detail
 
 // A block of at least `bytes` for a pool of many small objects, mapped apart from the
 // heap (where large pages pay off, on a large-page boundary and marked for them) and

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,55 @@ TEST(MemoryAllocator, BlocksAboutToBeFilledAreFaultedInWithTheirContentsKept)
     EXPECT_GE(ahead, carved / page);
 }
 #endif
+
+// The main heap's free bytes are its own: what another thread's heap holds free is never
+// handed out to the first thread, so it must not count as room that spares faulting the
+// main heap's top in.
+TEST(MemoryAllocator, MainHeapsFreeBytesLeaveOtherThreadsHeapsOut)
+{
+    // As the C library reports its heaps: the first is the main heap, "rest" counts its top.
+    const std::string two_heaps =
+        "<malloc version=\"1\">\n<heap nr=\"0\">\n<sizes>\n"
+        "  <unsorted from=\"1044193\" to=\"1044193\" total=\"1044193\" count=\"1\"/>\n</sizes>\n"
+        "<total type=\"fast\" count=\"3\" size=\"96\"/>\n<total type=\"rest\" count=\"51\" size=\"52558162\"/>\n"
+        "<system type=\"current\" size=\"104992768\"/>\n</heap>\n<heap nr=\"1\">\n<sizes>\n</sizes>\n"
+        "<total type=\"fast\" count=\"0\" size=\"0\"/>\n<total type=\"rest\" count=\"502\" size=\"50010389\"/>\n"
+        "</heap>\n<total type=\"fast\" count=\"3\" size=\"96\"/>\n"
+        "<total type=\"rest\" count=\"553\" size=\"102568551\"/>\n</malloc>\n";
+    EXPECT_EQ(detail::main_heap_free_bytes_below_top(two_heaps, 132912), std::optional<std::size_t>(52558162 + 96 - 132912));
+    // A top larger than what the report counts free leaves nothing below it.
+    EXPECT_EQ(detail::main_heap_free_bytes_below_top(two_heaps, 60000000), std::optional<std::size_t>(0));
+    std::string unreadable = two_heaps;
+    unreadable.replace(unreadable.find("52558162"), 8, "many");
+    for (const std::string& report : {std::string(), std::string("<malloc version=\"1\">\n</malloc>\n"),
+                                      two_heaps.substr(0, two_heaps.find("</heap>")), unreadable})
+        EXPECT_EQ(detail::main_heap_free_bytes_below_top(report, 0), std::nullopt) << report;
+
+    if (!kLibraryHeap) return;
+    tune_memory_allocator();
+    const std::optional<std::size_t> before = detail::main_heap_free_bytes_below_top();
+    ASSERT_TRUE(before.has_value());
+    // A worker frees 40 MB in its own heap, its last block held so that none of it is
+    // that heap's top.
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    constexpr int kBlocks = 41;
+    void* held = nullptr;
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i) blocks.push_back(std::malloc(kBlock));
+        for (int i = 0; i + 1 < kBlocks; ++i) std::free(blocks[static_cast<std::size_t>(i)]);
+        held = blocks.back();
+    });
+    worker.join();
+    const std::optional<std::size_t> after = detail::main_heap_free_bytes_below_top();
+    const struct mallinfo2 every_heap = mallinfo2();
+    std::free(held);
+    ASSERT_TRUE(after.has_value());
+    // The statistics count the worker's free blocks below the main heap's top; the main
+    // heap's own count does not.
+    EXPECT_GE(every_heap.fordblks - every_heap.keepcost, *after + 36 * kBlock);
+    EXPECT_LT(*after, *before + 8 * kBlock);
+}
 
 // A list of a large page or more takes a pool block and gives it back whole when it is
 // released.
