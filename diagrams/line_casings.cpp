@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -41,12 +43,33 @@ struct CasingGaps::Index {
         std::size_t number;  // among the markers indexed
     };
     std::size_t markers = 0;
-    std::unordered_map<long long, std::vector<Marker>> cells;
+    // The cells of the markers' extent, one list of every marker by cell (each cell's
+    // starting at `starts`, one more entry than cells): counted, then placed, rather
+    // than a growing list per cell filed by a hash, since a page of a million markers
+    // files every one. Markers spread over far more cells than they number (a point far
+    // off the plot) are filed by cell in `sparse` instead.
+    long first_column = 0, first_row = 0;
+    long columns = 0, rows = 0;
+    std::vector<std::uint32_t> starts;
+    std::vector<Marker> by_cell;
+    std::unordered_map<long long, std::vector<Marker>> sparse;
     double reach = 0.0;
     // How many ends of the lines drawn over the markers lie at each place (rounded to a
     // hundredth of a unit).
     std::unordered_map<long long, int> ends;
     std::vector<Rect> frames;  // the plot's, or its panels'
+
+    std::span<const Marker> cell(long x, long y) const
+    {
+        if (!starts.empty()) {
+            if (x < first_column || y < first_row || x - first_column >= columns || y - first_row >= rows) return {};
+            const auto at = static_cast<std::size_t>((x - first_column) * rows + (y - first_row));
+            return std::span<const Marker>(by_cell).subspan(starts[at], starts[at + 1] - starts[at]);
+        }
+        const auto found = sparse.find(cell_key(x, y));
+        if (found == sparse.end()) return {};
+        return found->second;
+    }
 };
 
 namespace {
@@ -61,14 +84,65 @@ long long end_key(Point p)
 CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_unique<Index>())
 {
     const RenderPointList& points = rendered.points;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const RenderPoint& look = points.look(i);
-        if (is_legend_kind(look.kind)) continue;
-        const Point c = points.position(i);
+    // What makes a marker is its look's: asked once a look.
+    std::vector<double> look_reach(points.look_count(), 0.0);
+    for (std::uint32_t place = 0; place < points.look_count(); ++place) {
+        const RenderPoint& look = points.look_at_place(place);
         const double r = look.radius + std::max(look.edge_width, 0.0) / 2.0;
-        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !(r > 0.0) || !std::isfinite(r)) continue;
-        _index->cells[cell_key(cell_of(c.x), cell_of(c.y))].push_back({c, r, _index->markers++});
+        look_reach[place] = is_legend_kind(look.kind) || !(r > 0.0) || !std::isfinite(r) ? 0.0 : r;
+    }
+    // The markers and their cells, in the picture's order.
+    struct Filed {
+        long column, row;
+    };
+    std::vector<std::size_t> marker_points;
+    std::vector<Filed> filed;
+    long first_column = 0, last_column = 0, first_row = 0, last_row = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double r = look_reach[points.look_place(i)];
+        if (r == 0.0) continue;
+        const Point c = points.position(i);
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+        const Filed at{cell_of(c.x), cell_of(c.y)};
+        if (filed.empty()) {
+            first_column = last_column = at.column;
+            first_row = last_row = at.row;
+        }
+        first_column = std::min(first_column, at.column);
+        last_column = std::max(last_column, at.column);
+        first_row = std::min(first_row, at.row);
+        last_row = std::max(last_row, at.row);
+        marker_points.push_back(i);
+        filed.push_back(at);
         _index->reach = std::max(_index->reach, r);
+    }
+    _index->markers = filed.size();
+    const auto marker = [&](std::size_t k) {
+        const std::size_t i = marker_points[k];
+        return Index::Marker{points.position(i), look_reach[points.look_place(i)], k};
+    };
+    // A dense list of cells while they number no more than a few per marker.
+    const double columns = static_cast<double>(last_column) - static_cast<double>(first_column) + 1.0;
+    const double rows = static_cast<double>(last_row) - static_cast<double>(first_row) + 1.0;
+    const double most_cells = std::max(4096.0, 4.0 * static_cast<double>(filed.size()));
+    if (!filed.empty() && filed.size() < UINT32_MAX && columns * rows <= most_cells) {
+        _index->first_column = first_column;
+        _index->first_row = first_row;
+        _index->columns = static_cast<long>(columns);
+        _index->rows = static_cast<long>(rows);
+        const auto cell_at = [&](const Filed& at) {
+            return static_cast<std::size_t>((at.column - first_column) * _index->rows + (at.row - first_row));
+        };
+        std::vector<std::uint32_t>& starts = _index->starts;
+        starts.assign(static_cast<std::size_t>(_index->columns * _index->rows) + 1, 0);
+        for (const Filed& at : filed) ++starts[cell_at(at) + 1];
+        for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        _index->by_cell.resize(filed.size());
+        for (std::size_t k = 0; k < filed.size(); ++k) _index->by_cell[next[cell_at(filed[k])]++] = marker(k);
+    } else {
+        for (std::size_t k = 0; k < filed.size(); ++k)
+            _index->sparse[cell_key(filed[k].column, filed[k].row)].push_back(marker(k));
     }
     _index->frames.push_back(rendered.plot_area);
     if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))
@@ -163,9 +237,7 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
             const long from = std::max(first_column, cell_of(std::min(x0, x1) - near));
             const long to = std::min(last_column, cell_of(std::max(x0, x1) + near));
             for (long x = from; x <= to; ++x) {
-                const auto found = _index->cells.find(cell_key(x, y));
-                if (found == _index->cells.end()) continue;
-                for (const Index::Marker& marker : found->second) {
+                for (const Index::Marker& marker : _index->cell(x, y)) {
                     const Point c = marker.centre;
                     const double r = marker.radius;
                     const std::size_t i = marker.number;

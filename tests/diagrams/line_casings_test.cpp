@@ -152,6 +152,65 @@ TEST(LineCasings, RunThroughTheJointsOfAChainOfLines)
     EXPECT_TRUE(gaps.continues_at(picture.lines.front().end));
 }
 
+// Where the markers lie decides nothing but their cells: a cloud filed by its extent and
+// the same cloud with one marker far off every line (filed by a hash of its cells) give
+// every line the same casing, point for point, over lone markers, crowds, a chain of
+// short lines and a polyline; legend swatches and markers without a size open nothing.
+TEST(LineCasings, TheSameCasingsWhereverTheMarkersSpread)
+{
+    Picture near;
+    near.plot_area = {0.0, 0.0, 400.0, 200.0};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return range * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int i = 0; i < 3000; ++i)
+        near.points.push_back(RenderPoint{.kind = "sample", .position = {next(400.0), 40.0 + next(20.0)},
+                                          .radius = 2.0 + (i % 3), .edge_width = 1.0});
+    for (double x : {30.0, 120.0, 126.0, 300.0})
+        near.points.push_back(RenderPoint{.kind = "sample", .position = {x, 150.0}, .radius = 4.0, .edge_width = 1.0});
+    near.points.push_back(RenderPoint{.kind = "legend_sample", .position = {200.0, 150.0}, .radius = 4.0});
+    near.points.push_back(RenderPoint{.kind = "sample", .position = {210.0, 150.0}, .radius = 0.0});
+    near.lines.push_back(RenderLine{.kind = "boundary", .start = {0.0, 50.0}, .end = {400.0, 50.0}, .color = "#111111",
+                                    .width = 1.2, .above_samples = true});
+    near.lines.push_back(RenderLine{.kind = "boundary", .start = {0.0, 150.0}, .end = {400.0, 150.0},
+                                    .color = "#111111", .width = 1.2, .above_samples = true});
+    for (int i = 0; i < 20; ++i)
+        near.lines.push_back(RenderLine{.kind = "boundary", .start = {20.0 * i, 30.0 + 2.0 * i},
+                                        .end = {20.0 * (i + 1), 32.0 + 2.0 * i}, .color = "#111111", .width = 1.2,
+                                        .above_samples = true});
+    near.polylines.push_back(RenderPolyline{.kind = "boundary",
+                                            .points = {{0.0, 0.0}, {100.0, 60.0}, {210.0, 150.0}, {400.0, 140.0}},
+                                            .color = "#111111",
+                                            .width = 1.2,
+                                            .above_samples = true});
+    Picture far = near;
+    far.points.push_back(RenderPoint{.kind = "sample", .position = {4.0e6, -3.0e6}, .radius = 4.0, .edge_width = 1.0});
+    const CasingGaps filed_near(near), filed_far(far);
+    std::size_t pieces = 0;
+    for (const RenderLine& line : near.lines) {
+        const std::vector<RenderLine> a = casing_pieces(line, "#ffffff", filed_near);
+        const std::vector<RenderLine> b = casing_pieces(line, "#ffffff", filed_far);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].start, b[k].start);
+            EXPECT_EQ(a[k].end, b[k].end);
+        }
+        pieces += a.size();
+    }
+    const std::vector<RenderPolyline> a = casing_pieces(near.polylines[0], "#ffffff", filed_near);
+    const std::vector<RenderPolyline> b = casing_pieces(near.polylines[0], "#ffffff", filed_far);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].points, b[k].points);
+    // The lone markers on the upper line open its casing; the swatch and the marker
+    // without a size do not.
+    const std::vector<RenderLine> upper = casing_pieces(near.lines[1], "#ffffff", filed_near);
+    EXPECT_EQ(upper.size(), 4u);
+    EXPECT_TRUE(std::ranges::any_of(upper, [](const RenderLine& p) { return p.start.x < 195.0 && p.end.x > 215.0; }));
+    EXPECT_GT(pieces, near.lines.size());
+}
+
 // On a figure: QAPF samples that lie on the boundaries (20 % and 60 % quartz, the 10 %
 // alkali feldspar line) keep their symbols in the written SVG, the casing around them left out.
 TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
