@@ -80,6 +80,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     bool have_header = false;
     QStringList header;
     std::vector<qsizetype> positions;  // record position of each key
+    bool keys_in_place = false;        // each key at its own position: positions[j] == j
     UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
     std::vector<std::size_t> blanks;  // of the rows read in one run (see row_lines_around_blanks)
@@ -103,6 +104,20 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         const std::size_t width = positions.size();
         const char* const file_bytes = grid.bytes.constData();
         const char* const file_end = file_bytes + grid.bytes.size();
+        if (keys_in_place && record.size() >= width) {
+            // Every field a key of its own, in order: the record's cells as they are.
+            cells.insert(cells.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(width));
+            for (std::size_t j = 0; j < width; ++j) {
+                const Cell cell = record[j];
+                if (cell.size == 0) continue;
+                DecimalMarkEvidence& shown = marks[j];
+                if (shown.point && shown.comma) continue;  // nothing more to learn
+                if (cell.size & CsvGrid::kUnescaped) show_decimal_mark(shown, cell_view(grid.bytes, unescaped, cell));
+                else show_decimal_mark(shown, file_bytes + cell.offset, cell.size, file_end);
+            }
+            ++rows;
+            return;
+        }
         for (std::size_t j = 0; j < width; ++j) {
             const qsizetype k = positions[j];
             if (k >= record_size) {
@@ -144,6 +159,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 grid.keys.append(header[k]);
                 positions.push_back(k);
             }
+            keys_in_place = true;
+            for (std::size_t j = 0; j < positions.size(); ++j) keys_in_place = keys_in_place && positions[j] == static_cast<qsizetype>(j);
             unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
             grid.marks.assign(positions.size(), DecimalMarkEvidence{});
             // A file without a header row keeps its first record as a row.

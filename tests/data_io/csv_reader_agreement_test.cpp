@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/sample.h"
 #include "data_io/rows/csv_grid.h"
+#include "data_io/tables/csv_file_bytes.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/rows/import_rows.h"
 #include "qstring_printer.h"
@@ -389,6 +390,75 @@ TEST(CsvReaderAgreement, UnnamedColumnTakesNoPadding)
     EXPECT_EQ(table.rows.front().size(), 1000u);
     EXPECT_EQ(row_value(table.rows.back(), QStringLiteral("Sample")), QStringLiteral("S2000"));
     EXPECT_FALSE(table.rows.back().at(QStringLiteral("C3")).has_value());
+}
+
+// Each key's cells and what they show of the decimal mark are the same whether every
+// field of the header is a key in its place or a column without a name (and without a
+// value) stands between them, in a file read in one run (it holds a quote) and in one
+// read in pieces at once: rows of the header's width, short rows padded, long rows whose
+// last fields have no key, empty cells, points, commas and open texts.
+TEST(CsvReaderAgreement, EachKeysCellsAreTheSameWhetherTheKeysStandInPlaceOrNot)
+{
+    detail::set_large_file_cuts_for_tests(detail::LargeFileCuts{.parted_read_bytes = qsizetype(64) << 10,
+                                                                .smallest_read_part = qsizetype(16) << 10,
+                                                                .smallest_piece = std::size_t(4) << 10,
+                                                                .most_parts = 8});
+    QTemporaryDir dir;
+    const std::vector<QByteArray> fields{"Sample", "SiO2", "Al2O3", "Note"};
+    const std::vector<std::vector<QByteArray>> rows{{"S1", "50.1", "1.037", "a"},
+                                                    {"S2", "45,5", "", "b"},
+                                                    {"S3", "", "12"},
+                                                    {"S4"},
+                                                    {"S5", "1,234", "7.25", "c", "beyond", "the header"},
+                                                    {"S6", "0.5", "3", ""}};
+    const auto text = [&](bool unnamed_column, bool quoted) {
+        const auto line = [&](const std::vector<QByteArray>& cells) {
+            QByteArray out;
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (k > 0) out += ';';
+                if (k == 1 && unnamed_column) out += ';';
+                out += cells[k];
+            }
+            // A short row still leaves the unnamed column empty.
+            if (cells.size() == 1 && unnamed_column) out += ';';
+            return out + '\n';
+        };
+        QByteArray out = line(fields);
+        for (int copy = 0; copy < 4000; ++copy)
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                std::vector<QByteArray> cells = rows[r];
+                cells[0] += "-" + QByteArray::number(copy);
+                if (quoted && copy == 0 && r == 0) cells[3] = "\"a; quoted\"";
+                out += line(cells);
+            }
+        return out;
+    };
+    int file_number = 0;
+    const auto grid_of = [&](const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("keys%1.csv").arg(++file_number));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        return detail::read_csv_grid(path);
+    };
+    for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(quoted ? "one run" : "in pieces");
+        const detail::CsvGrid in_place = grid_of(text(false, quoted));
+        const detail::CsvGrid apart = grid_of(text(true, quoted));
+        ASSERT_EQ(in_place.keys, apart.keys);
+        ASSERT_EQ(in_place.keys.size(), 4);
+        ASSERT_EQ(in_place.rows, rows.size() * 4000);
+        ASSERT_EQ(apart.rows, in_place.rows);
+        EXPECT_EQ(in_place.marks, apart.marks);
+        for (std::size_t row = 0; row < in_place.rows; ++row)
+            for (std::size_t key = 0; key < 4; ++key)
+                ASSERT_EQ(in_place.view(row, key), apart.view(row, key)) << row << " " << key;
+        EXPECT_EQ(in_place.view(3, 1), std::string_view());
+        EXPECT_EQ(in_place.view(4, 1), "1,234");
+        EXPECT_EQ(in_place.view(4, 3), "c");
+    }
+    detail::set_large_file_cuts_for_tests(std::nullopt);
 }
 
 // A CSV cell's text is made from its bytes at once when they are plain ASCII with
