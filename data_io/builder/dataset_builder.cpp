@@ -894,7 +894,11 @@ void DatasetBuilder::build_samples()
     find_notes();
     // Statistics below the last analysis are counted with the notes.
     while (!_left_out_rows.empty() && _left_out_rows.back() >= _notes_from) _left_out_rows.pop_back();
-    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
+    // The samples' texts are carved from the heap of whichever thread builds them: each
+    // thread readies its own, once a build, for its share of the rows.
+    const std::size_t heap_share = row_count * (200 + 48 * _extra_template.size()) / workers;
+    static std::atomic<std::uint64_t> builds{0};
+    const std::uint64_t this_build = ++builds;
     // Each block of rows goes to the next thread free, and writes its warnings into its
     // own list of `lists`; the first failure is raised here once every thread has stopped.
     const auto in_blocks = [&](std::vector<std::vector<RowWarning>>& lists, const auto& work_on) {
@@ -903,6 +907,11 @@ void DatasetBuilder::build_samples()
         std::atomic<bool> failed{false};
         std::vector<std::exception_ptr> failures(workers);
         run_parts_on_threads(workers, [&](std::size_t w) {
+            thread_local std::uint64_t readied_for = 0;
+            if (readied_for != this_build) {
+                readied_for = this_build;
+                advise_large_pages_for_heap_growth(heap_share, true);
+            }
             RowWork& work = *works[w];
             work.budget = &budget;
             try {
