@@ -104,28 +104,18 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         const std::size_t width = positions.size();
         const char* const file_bytes = grid.bytes.constData();
         const char* const file_end = file_bytes + grid.bytes.size();
+        const std::size_t first = cells.size();
         if (keys_in_place && record.size() >= width) {
             // Every field a key of its own, in order: the record's cells as they are.
             cells.insert(cells.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(width));
+        } else {
             for (std::size_t j = 0; j < width; ++j) {
-                const Cell cell = record[j];
-                if (cell.size == 0) continue;
-                DecimalMarkEvidence& shown = marks[j];
-                if (shown.point && shown.comma) continue;  // nothing more to learn
-                if (cell.size & CsvGrid::kUnescaped) show_decimal_mark(shown, cell_view(grid.bytes, unescaped, cell));
-                else show_decimal_mark(shown, file_bytes + cell.offset, cell.size, file_end);
+                const qsizetype k = positions[j];
+                cells.push_back(k >= record_size ? Cell{CsvGrid::kMissing, 0} : record[static_cast<std::size_t>(k)]);
             }
-            ++rows;
-            return;
         }
         for (std::size_t j = 0; j < width; ++j) {
-            const qsizetype k = positions[j];
-            if (k >= record_size) {
-                cells.push_back(Cell{CsvGrid::kMissing, 0});
-                continue;
-            }
-            const Cell cell = record[static_cast<std::size_t>(k)];
-            cells.push_back(cell);
+            const Cell cell = cells[first + j];
             if (cell.size == 0) continue;
             DecimalMarkEvidence& shown = marks[j];
             if (shown.point && shown.comma) continue;  // nothing more to learn
