@@ -91,58 +91,65 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         const double r = look.radius + std::max(look.edge_width, 0.0) / 2.0;
         look_reach[place] = is_legend_kind(look.kind) || !(r > 0.0) || !std::isfinite(r) ? 0.0 : r;
     }
-    // The markers and their cells, in the picture's order.
-    struct Filed {
-        long column, row;
+    // The markers, in the picture's order, and the extent of their cells: each read again
+    // below rather than kept, as a million of them would take tens of megabytes more.
+    const auto marker_reach = [&](std::size_t i) {
+        const double r = look_reach[points.look_place(i)];
+        const Point c = points.position(i);
+        return r != 0.0 && std::isfinite(c.x) && std::isfinite(c.y) ? r : 0.0;
     };
-    std::vector<std::size_t> marker_points;
-    std::vector<Filed> filed;
+    std::size_t markers = 0;
     long first_column = 0, last_column = 0, first_row = 0, last_row = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const double r = look_reach[points.look_place(i)];
+        const double r = marker_reach(i);
         if (r == 0.0) continue;
         const Point c = points.position(i);
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        const Filed at{cell_of(c.x), cell_of(c.y)};
-        if (filed.empty()) {
-            first_column = last_column = at.column;
-            first_row = last_row = at.row;
+        const long column = cell_of(c.x), row = cell_of(c.y);
+        if (markers++ == 0) {
+            first_column = last_column = column;
+            first_row = last_row = row;
         }
-        first_column = std::min(first_column, at.column);
-        last_column = std::max(last_column, at.column);
-        first_row = std::min(first_row, at.row);
-        last_row = std::max(last_row, at.row);
-        marker_points.push_back(i);
-        filed.push_back(at);
+        first_column = std::min(first_column, column);
+        last_column = std::max(last_column, column);
+        first_row = std::min(first_row, row);
+        last_row = std::max(last_row, row);
         _index->reach = std::max(_index->reach, r);
     }
-    _index->markers = filed.size();
-    const auto marker = [&](std::size_t k) {
-        const std::size_t i = marker_points[k];
-        return Index::Marker{points.position(i), look_reach[points.look_place(i)], k};
-    };
+    _index->markers = markers;
     // A dense list of cells while they number no more than a few per marker.
     const double columns = static_cast<double>(last_column) - static_cast<double>(first_column) + 1.0;
     const double rows = static_cast<double>(last_row) - static_cast<double>(first_row) + 1.0;
-    const double most_cells = std::max(4096.0, 4.0 * static_cast<double>(filed.size()));
-    if (!filed.empty() && filed.size() < UINT32_MAX && columns * rows <= most_cells) {
+    const double most_cells = std::max(4096.0, 4.0 * static_cast<double>(markers));
+    if (markers > 0 && markers < UINT32_MAX && columns * rows <= most_cells) {
         _index->first_column = first_column;
         _index->first_row = first_row;
         _index->columns = static_cast<long>(columns);
         _index->rows = static_cast<long>(rows);
-        const auto cell_at = [&](const Filed& at) {
-            return static_cast<std::size_t>((at.column - first_column) * _index->rows + (at.row - first_row));
+        const auto cell_at = [&](Point c) {
+            return static_cast<std::size_t>((cell_of(c.x) - first_column) * _index->rows + (cell_of(c.y) - first_row));
         };
         std::vector<std::uint32_t>& starts = _index->starts;
         starts.assign(static_cast<std::size_t>(_index->columns * _index->rows) + 1, 0);
-        for (const Filed& at : filed) ++starts[cell_at(at) + 1];
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (marker_reach(i) != 0.0) ++starts[cell_at(points.position(i)) + 1];
         for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-        _index->by_cell.resize(filed.size());
-        for (std::size_t k = 0; k < filed.size(); ++k) _index->by_cell[next[cell_at(filed[k])]++] = marker(k);
+        _index->by_cell.resize(markers);
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double r = marker_reach(i);
+            if (r == 0.0) continue;
+            const Point c = points.position(i);
+            _index->by_cell[next[cell_at(c)]++] = {c, r, number++};
+        }
     } else {
-        for (std::size_t k = 0; k < filed.size(); ++k)
-            _index->sparse[cell_key(filed[k].column, filed[k].row)].push_back(marker(k));
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double r = marker_reach(i);
+            if (r == 0.0) continue;
+            const Point c = points.position(i);
+            _index->sparse[cell_key(cell_of(c.x), cell_of(c.y))].push_back({c, r, number++});
+        }
     }
     _index->frames.push_back(rendered.plot_area);
     if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))
