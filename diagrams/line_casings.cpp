@@ -91,19 +91,19 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         const double r = look.radius + std::max(look.edge_width, 0.0) / 2.0;
         look_reach[place] = is_legend_kind(look.kind) || !(r > 0.0) || !std::isfinite(r) ? 0.0 : r;
     }
-    // The markers, in the picture's order, and the extent of their cells: each read again
-    // below rather than kept, as a million of them would take tens of megabytes more.
-    const auto marker_reach = [&](std::size_t i) {
-        const double r = look_reach[points.look_place(i)];
-        const Point c = points.position(i);
-        return r != 0.0 && std::isfinite(c.x) && std::isfinite(c.y) ? r : 0.0;
+    // The markers, in the picture's order, with their reach: read again from the points
+    // in each pass below rather than kept, as a million of them would take tens of
+    // megabytes more.
+    const auto each_marker = [&](const auto& take) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double r = look_reach[points.look_place(i)];
+            const Point c = points.position(i);
+            if (r != 0.0 && std::isfinite(c.x) && std::isfinite(c.y)) take(c, r);
+        }
     };
     std::size_t markers = 0;
     long first_column = 0, last_column = 0, first_row = 0, last_row = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double r = marker_reach(i);
-        if (r == 0.0) continue;
-        const Point c = points.position(i);
+    each_marker([&](Point c, double r) {
         const long column = cell_of(c.x), row = cell_of(c.y);
         if (markers++ == 0) {
             first_column = last_column = column;
@@ -114,12 +114,13 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         first_row = std::min(first_row, row);
         last_row = std::max(last_row, row);
         _index->reach = std::max(_index->reach, r);
-    }
+    });
     _index->markers = markers;
     // A dense list of cells while they number no more than a few per marker.
     const double columns = static_cast<double>(last_column) - static_cast<double>(first_column) + 1.0;
     const double rows = static_cast<double>(last_row) - static_cast<double>(first_row) + 1.0;
     const double most_cells = std::max(4096.0, 4.0 * static_cast<double>(markers));
+    std::size_t number = 0;
     if (markers > 0 && markers < UINT32_MAX && columns * rows <= most_cells) {
         _index->first_column = first_column;
         _index->first_row = first_row;
@@ -130,26 +131,15 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         };
         std::vector<std::uint32_t>& starts = _index->starts;
         starts.assign(static_cast<std::size_t>(_index->columns * _index->rows) + 1, 0);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (marker_reach(i) != 0.0) ++starts[cell_at(points.position(i)) + 1];
+        each_marker([&](Point c, double) { ++starts[cell_at(c) + 1]; });
         for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
         _index->by_cell.resize(markers);
-        std::size_t number = 0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const double r = marker_reach(i);
-            if (r == 0.0) continue;
-            const Point c = points.position(i);
-            _index->by_cell[next[cell_at(c)]++] = {c, r, number++};
-        }
+        each_marker([&](Point c, double r) { _index->by_cell[next[cell_at(c)]++] = {c, r, number++}; });
     } else {
-        std::size_t number = 0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const double r = marker_reach(i);
-            if (r == 0.0) continue;
-            const Point c = points.position(i);
+        each_marker([&](Point c, double r) {
             _index->sparse[cell_key(cell_of(c.x), cell_of(c.y))].push_back({c, r, number++});
-        }
+        });
     }
     _index->frames.push_back(rendered.plot_area);
     if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))

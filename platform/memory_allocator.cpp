@@ -195,7 +195,7 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         // in at the top (a project opened over another reuses the one it replaces).
         // Only the main heap's own count: the statistics' free bytes add in what the
         // import's threads freed in their heaps, which this thread never takes from.
-        const std::size_t holes = detail::main_heap_free_bytes_below_top().value_or(
+        const std::size_t holes = detail::main_heap_free_bytes_below_top(top).value_or(
             before.fordblks > top ? before.fordblks - top : 0);
         if (top < bytes) {
             if (void* block = std::malloc(bytes)) std::free(block);
@@ -269,7 +269,7 @@ std::optional<std::size_t> main_heap_free_bytes_below_top(std::string_view repor
     return free > top ? free - top : 0;
 }
 
-std::optional<std::size_t> main_heap_free_bytes_below_top()
+std::optional<std::size_t> main_heap_free_bytes_below_top(std::size_t top)
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     char* text = nullptr;
@@ -280,8 +280,8 @@ std::optional<std::size_t> main_heap_free_bytes_below_top()
     std::fclose(report);
     const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!written || !text) return std::nullopt;
-    // The top read after the report, which the report's own buffer may have shortened.
-    return main_heap_free_bytes_below_top(std::string_view(text, length), ::mallinfo2().keepcost);
+    // The report's own buffer, a few kilobytes, may have come from the top it counts.
+    return main_heap_free_bytes_below_top(std::string_view(text, length), top);
 #else
     return std::nullopt;
 #endif

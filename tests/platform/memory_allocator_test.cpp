@@ -228,7 +228,7 @@ TEST(MemoryAllocator, MainHeapsFreeBytesLeaveOtherThreadsHeapsOut)
 
     if (!kLibraryHeap) return;
     tune_memory_allocator();
-    const std::optional<std::size_t> before = detail::main_heap_free_bytes_below_top();
+    const std::optional<std::size_t> before = detail::main_heap_free_bytes_below_top(mallinfo2().keepcost);
     ASSERT_TRUE(before.has_value());
     // A worker frees 40 MB in its own heap, its last block held so that none of it is
     // that heap's top.
@@ -242,7 +242,7 @@ TEST(MemoryAllocator, MainHeapsFreeBytesLeaveOtherThreadsHeapsOut)
         held = blocks.back();
     });
     worker.join();
-    const std::optional<std::size_t> after = detail::main_heap_free_bytes_below_top();
+    const std::optional<std::size_t> after = detail::main_heap_free_bytes_below_top(mallinfo2().keepcost);
     const struct mallinfo2 every_heap = mallinfo2();
     std::free(held);
     ASSERT_TRUE(after.has_value());
