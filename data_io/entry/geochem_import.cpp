@@ -1,5 +1,6 @@
 #include "data_io/entry/geochem_import.h"
 
+#include "core/background_disposal.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -57,6 +58,25 @@ using detail::identifier_request_of;
 using detail::may_need_identifier;
 
 namespace {
+
+// The last hold on a file's grid: dropping it gives the cells and the file's text back,
+// the cells' pieces side by side.
+struct GridRelease {
+    CsvGrid grid;
+    explicit GridRelease(CsvGrid&& read) : grid(std::move(read)) {}
+    GridRelease(const GridRelease&) = delete;
+    GridRelease& operator=(const GridRelease&) = delete;
+    ~GridRelease() { release_grid(grid); }
+};
+
+// The grid is given back beside what follows the import rather than before it: a
+// million rows' cells and text are hundreds of megabytes, whose unmapping the window
+// would otherwise wait for, while its own work after an import leaves the other
+// processors idle.
+void release_grid_later(CsvGrid& grid)
+{
+    dispose_in_background(std::make_shared<GridRelease>(std::move(grid)));
+}
 
 QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -146,7 +166,7 @@ std::vector<Dataset> import_geochem_datasets(const QString& path, const std::opt
     if (lower == u".csv") {
         CsvGrid grid = read_csv_grid(path);
         std::vector<Dataset> datasets = datasets_of_grid(path, grid, options);
-        release_grid(grid);
+        release_grid_later(grid);
         return datasets;
     }
     if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
@@ -466,7 +486,7 @@ std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptio
     const std::unique_ptr<detail::CsvReading> reading = std::move(_csv);
     if (reading->grid_error) std::rethrow_exception(reading->grid_error);
     std::vector<Dataset> datasets = datasets_of_grid(_path, *reading->grid, options);
-    release_grid(*reading->grid);
+    release_grid_later(*reading->grid);
     return datasets;
 }
 
