@@ -13,6 +13,7 @@
 #include "data_io/recognition/field_normalization.h"
 
 #include <algorithm>
+#include <ranges>
 #include <cmath>
 
 namespace varonite {
@@ -479,14 +480,26 @@ void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_
             first_filled = r;
             break;
         }
-    for (std::size_t row = first_filled; row < _tables_from; ++row) {
-        if (row_is_blank(row) || holds_no_analysis(row)) continue;
-        if (names && !cell_is_empty(row, _identifier_index)) continue;
-        if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;
-        // Where no row has a name of its own, only the first row and a block's last are
-        // looked at: a million unnamed analyses are no million sums.
-        const bool block_end = row + 1 >= _tables_from || row_is_blank(row + 1);
-        if (!names && row != first_filled && !block_end) continue;
+    // The rows judged below, found side by side: of a million analyses, the few rows
+    // without a name of their own (or, where none has one, the blocks' ends).
+    const std::size_t span = _tables_from - first_filled;
+    const std::size_t stretches =
+        std::min<std::size_t>({processor_count(), kMostBuilderThreads, std::max<std::size_t>(span / 8192, 1)});
+    std::vector<std::vector<std::size_t>> judged(stretches);
+    run_parts_on_threads(stretches, [&](std::size_t part) {
+        for (std::size_t row = first_filled + span * part / stretches, to = first_filled + span * (part + 1) / stretches;
+             row < to; ++row) {
+            if (row_is_blank(row) || holds_no_analysis(row)) continue;
+            if (names && !cell_is_empty(row, _identifier_index)) continue;
+            if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;
+            // Where no row has a name of its own, only the first row and a block's last
+            // are looked at: a million unnamed analyses are no million sums.
+            const bool block_end = row + 1 >= _tables_from || row_is_blank(row + 1);
+            if (!names && row != first_filled && !block_end) continue;
+            judged[part].push_back(row);
+        }
+    });
+    for (const std::size_t row : std::views::join(judged)) {
         if (sums_a_run_of_rows(row, true) || sums_a_run_of_rows(row, false)) {
             found.emplace_back(row, NoAnalysis::sums);
             continue;
