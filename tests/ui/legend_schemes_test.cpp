@@ -478,6 +478,47 @@ TEST(LegendSchemesPanel, AChangeOfTheLegendInUseIsANewContextAndADiscardStaysInI
     EXPECT_TRUE(f.panel->is_dirty());
 }
 
+// "Descartar" on the default legend gives every sample the group it had when the legend
+// was taken up, wherever it stands: in one dataset or another (one of them empty), among
+// a few shared texts or more than a short list holds, without a group, and on either
+// side of where the samples are cut to be read side by side.
+TEST(LegendSchemesPanel, DiscardGivesEverySampleItsOwnGroupBackInEveryDataset)
+{
+    PanelFixture f;
+    f.project = std::make_unique<Project>();
+    int made = 0;
+    const auto dataset_of = [&](const QString& id, int count, int distinct) {
+        Dataset dataset{.name = id, .id = id};
+        std::vector<QString> groups;
+        for (int g = 0; g < distinct; ++g) groups.push_back(QStringLiteral("%1-G%2").arg(id).arg(g));
+        for (int i = 0; i < count; ++i, ++made)
+            dataset.samples.push_back(
+                rock(QStringLiteral("s%1").arg(made), "basalt", distinct > 0 ? groups[i % distinct] : QString()));
+        return make_dataset(std::move(dataset));
+    };
+    f.project->add_datasets(
+        {dataset_of("a", 90000, 12), dataset_of("empty", 0, 0), dataset_of("b", 90000, 100), dataset_of("c", 5, 0)});
+    f.build();
+    ASSERT_TRUE(f.panel->baseline().has_value());
+    ASSERT_EQ(f.panel->baseline()->id, DEFAULT_LEGEND_SCHEME_ID);
+
+    std::vector<QString> taken;
+    for (const SamplePtr& sample : f.project->all_samples()) {
+        taken.push_back(sample->group);
+        sample->group = QStringLiteral("renamed");
+    }
+    f.panel->mark_dirty();
+    f.panel->discard_current_changes();
+    const std::vector<SamplePtr> after = f.project->all_samples();
+    ASSERT_EQ(after.size(), taken.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i]->group != taken[i] && ++wrong <= 5)
+            ADD_FAILURE() << after[i]->sample_id.toStdString() << ": " << after[i]->group.toStdString() << " instead of "
+                          << taken[i].toStdString();
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(LegendSchemesPanel, ViewContextShowsTheLocalCopyAndNeverTouchesTheGlobalLegend)
 {
     PanelFixture f;

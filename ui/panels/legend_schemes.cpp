@@ -7,6 +7,7 @@
 #include "core/legend_operations.h"
 #include "core/project.h"
 #include "core/text_utils.h"
+#include "platform/thread_parts.h"
 #include "ui/panels/groups_legend.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/dialogs/legend_scheme_dialog.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace varonite {
 
@@ -315,7 +317,9 @@ void LegendSchemesPanel::_capture_baseline()
     _baseline = *active_scheme();
     // Taken at every context change, so kept as a flat list that reuses its storage. Only
     // the default legend keeps its categories in the samples' own groups.
-    _baseline_groups.clear();
+    _baseline_groups.ids.clear();
+    _baseline_groups.group_of.clear();
+    _baseline_groups.groups.clear();
     if (_baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
     keep_groups_of_samples();
 }
@@ -323,12 +327,67 @@ void LegendSchemesPanel::_capture_baseline()
 void LegendSchemesPanel::keep_groups_of_samples()
 {
     // Read through the datasets: a list of every sample would count each one up and down.
+    std::vector<std::size_t> starts;  // each dataset's first sample among all
     std::size_t count = 0;
-    for (const DatasetPtr& dataset : project->datasets) count += dataset->samples.size();
-    _baseline_groups.clear();
-    _baseline_groups.reserve(count);
-    for (const DatasetPtr& dataset : project->datasets)
-        for (const SamplePtr& sample : dataset->samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
+    for (const DatasetPtr& dataset : project->datasets) {
+        starts.push_back(count);
+        count += dataset->samples.size();
+    }
+    BaselineGroups& kept = _baseline_groups;
+    kept.ids.clear();
+    kept.ids.resize(count);
+    kept.group_of.resize(count);
+    kept.groups.clear();
+    // Stretches side by side, each listing the group texts it meets (by their storage:
+    // two lists of one text differ only in where the text is kept), its places then
+    // moved past the lists of the stretches before it.
+    const std::size_t stretches = stretches_for(count, 65536);
+    std::vector<std::vector<QString>> met(stretches);
+    run_in_stretches(count, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        std::vector<QString>& texts = met[stretch];
+        // Looked through while they are a few, then by a table.
+        constexpr std::size_t kScanned = 32;
+        std::vector<const void*> storage;
+        std::unordered_map<const void*, std::size_t> places;
+        std::size_t last = 0;
+        std::size_t d = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (std::size_t at = begin; at < end; ++d) {
+            const std::vector<SamplePtr>& samples = project->datasets[d]->samples;
+            for (std::size_t i = at - starts[d]; i < samples.size() && at < end; ++i, ++at) {
+                const Sample& sample = *samples[i];
+                kept.ids[at] = sample.sample_id;
+                const void* held = sample.group.constData();
+                if (last >= storage.size() || storage[last] != held) {
+                    if (storage.size() <= kScanned) {
+                        last = static_cast<std::size_t>(std::find(storage.begin(), storage.end(), held) - storage.begin());
+                    } else {
+                        const auto found = places.find(held);
+                        last = found == places.end() ? storage.size() : found->second;
+                    }
+                    if (last == storage.size()) {
+                        storage.push_back(held);
+                        texts.push_back(sample.group);
+                        if (storage.size() > kScanned) {
+                            if (places.empty())
+                                for (std::size_t k = 0; k < storage.size(); ++k) places.emplace(storage[k], k);
+                            else
+                                places.emplace(held, last);
+                        }
+                    }
+                }
+                kept.group_of[at] = static_cast<std::uint32_t>(last);
+            }
+        }
+    });
+    std::vector<std::uint32_t> offsets(stretches, 0);
+    for (std::size_t stretch = 0; stretch < stretches; ++stretch) {
+        offsets[stretch] = static_cast<std::uint32_t>(kept.groups.size());
+        for (QString& text : met[stretch]) kept.groups.push_back(std::move(text));
+    }
+    run_in_stretches(count, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        if (offsets[stretch] == 0) return;
+        for (std::size_t at = begin; at < end; ++at) kept.group_of[at] += offsets[stretch];
+    });
 }
 
 void LegendSchemesPanel::keep_sample_groups()
@@ -344,8 +403,9 @@ void LegendSchemesPanel::discard_current_changes()
     if (_baseline && _baseline->id == in_use->id) replace_scheme_contents(*in_use, *_baseline);
     if (in_use->id == DEFAULT_LEGEND_SCHEME_ID) {
         QHash<QString, QString> groups;
-        groups.reserve(static_cast<qsizetype>(_baseline_groups.size()));
-        for (const auto& [id, group] : _baseline_groups) groups.insert(id, group);
+        groups.reserve(static_cast<qsizetype>(_baseline_groups.ids.size()));
+        for (std::size_t at = 0; at < _baseline_groups.ids.size(); ++at)
+            groups.insert(_baseline_groups.ids[at], _baseline_groups.groups[_baseline_groups.group_of[at]]);
         for (const SamplePtr& sample : project->all_samples()) {
             const auto found = groups.constFind(sample->sample_id);
             if (found != groups.constEnd()) sample->group = found.value();

@@ -119,9 +119,17 @@ private:
     bool _refreshing = false;
     bool _dirty = false;
     std::optional<LegendScheme> _baseline;
-    // Each sample's group when the baseline was taken (id, group), in project order; a
-    // lookup table is built only when the changes are discarded.
-    std::vector<std::pair<QString, QString>> _baseline_groups;
+    // Each sample's group when the baseline was taken, in project order: its id, and its
+    // group as a place in a list of the groups' texts. A project's groups are a few texts
+    // that its samples share, whose one count of references a copy apiece would raise and
+    // lower a million times over. A lookup table is built only when the changes are
+    // discarded.
+    struct BaselineGroups {
+        std::vector<QString> ids;
+        std::vector<std::uint32_t> group_of;
+        std::vector<QString> groups;
+    };
+    BaselineGroups _baseline_groups;
     bool _is_view_context = false;
     bool _isolated = false;
     std::optional<QString> _selected_scheme_id;
