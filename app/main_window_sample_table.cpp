@@ -175,9 +175,7 @@ bool VaroniteMainWindow::_table_filters_are_enabled() const
 
 void VaroniteMainWindow::_apply_table_filter_context_to_models()
 {
-    std::vector<SamplePtr> reference;
-    for (const DatasetPtr& dataset : _current_sample_context_datasets())
-        reference.insert(reference.end(), dataset->samples.begin(), dataset->samples.end());
+    std::vector<SamplePtr> reference = samples_of_datasets(_current_sample_context_datasets());
     const bool enabled = _table_filters_are_enabled();
     const TableFilterConfig& config = table_filter_config();
     // Each model keeps a list of its own; the last takes this one.

@@ -226,15 +226,7 @@ void Project::replace_datasets(std::vector<DatasetPtr> replacement)
 
 // --- samples and datasets ---------------------------------------------------------
 
-std::vector<SamplePtr> Project::all_samples() const
-{
-    size_t n = 0;
-    for (const DatasetPtr& d : datasets) n += d->samples.size();
-    std::vector<SamplePtr> result;
-    result.reserve(n);
-    for (const DatasetPtr& d : datasets) result.insert(result.end(), d->samples.begin(), d->samples.end());
-    return result;
-}
+std::vector<SamplePtr> Project::all_samples() const { return samples_of_datasets(datasets); }
 
 std::vector<DatasetPtr> Project::active_datasets() const
 {

@@ -1,5 +1,8 @@
 #include "core/sample.h"
 
+#include "platform/thread_parts.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -129,6 +132,41 @@ bool Dataset::operator==(const Dataset& o) const
            source_file_name == o.source_file_name && source_sheet_name == o.source_sheet_name &&
            imported_columns == o.imported_columns && column_headers == o.column_headers && active == o.active && import_recipe == o.import_recipe &&
            source_columns_reading == o.source_columns_reading;
+}
+
+std::vector<SamplePtr> samples_of_datasets(std::span<const DatasetPtr> datasets)
+{
+    std::vector<std::size_t> starts;  // each dataset's first sample among all
+    starts.reserve(datasets.size());
+    std::size_t count = 0;
+    for (const DatasetPtr& dataset : datasets) {
+        starts.push_back(count);
+        count += dataset->samples.size();
+    }
+    std::vector<SamplePtr> samples;
+    constexpr std::size_t kSamplesPerStretch = 65536;
+    const std::size_t stretches = stretches_for(count, kSamplesPerStretch);
+    if (stretches < 2) {
+        samples.reserve(count);
+        for (const DatasetPtr& dataset : datasets)
+            samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
+        return samples;
+    }
+    samples.resize(count);
+    run_in_stretches(count, stretches, [&](std::size_t, std::size_t begin, std::size_t end) {
+        // The last dataset that starts at or before `begin` holds it (an empty one
+        // before it starts there too).
+        auto d = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (std::size_t at = begin; at < end; ++d) {
+            const std::vector<SamplePtr>& own = datasets[d]->samples;
+            const std::size_t from = at - starts[d];
+            const std::size_t taken = std::min(own.size() - from, end - at);
+            std::copy_n(own.begin() + static_cast<std::ptrdiff_t>(from), taken,
+                        samples.begin() + static_cast<std::ptrdiff_t>(at));
+            at += taken;
+        }
+    });
+    return samples;
 }
 
 }  // namespace varonite

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace varonite {
@@ -188,6 +189,11 @@ struct Dataset {
 
 // Datasets are held by identity: the project keeps the records it is given.
 using DatasetPtr = std::shared_ptr<Dataset>;
+
+// Every sample of the datasets, dataset after dataset in their order. Copying a
+// sample's handle counts the sample up, a wait on its memory apiece: a million of them
+// are copied in stretches side by side.
+std::vector<SamplePtr> samples_of_datasets(std::span<const DatasetPtr> datasets);
 // A dataset built from its fields, with its id completed.
 inline DatasetPtr make_dataset(Dataset dataset)
 {

@@ -41,5 +41,28 @@ TEST(SampleList, SharesOnlyTheSameSamplesInTheSameOrder)
     EXPECT_TRUE(SampleList::shared({}).empty());
 }
 
+// Every dataset's samples, in the datasets' order, each the very sample: whether they
+// are few or are copied in stretches side by side, and wherever an empty dataset stands
+// (first, between, last) or a stretch begins.
+TEST(SampleList, TheSamplesOfDatasetsStandInTheirOrder)
+{
+    for (const std::vector<int>& sizes : {std::vector<int>{}, std::vector<int>{0, 3, 0, 2, 0},
+                                          std::vector<int>{0, 70000, 0, 1, 90000, 0}, std::vector<int>{140000}}) {
+        std::vector<DatasetPtr> datasets;
+        std::vector<SamplePtr> expected;
+        for (const int size : sizes) {
+            auto dataset = std::make_shared<Dataset>();
+            dataset->samples = make_samples(size);
+            expected.insert(expected.end(), dataset->samples.begin(), dataset->samples.end());
+            datasets.push_back(std::move(dataset));
+        }
+        const std::vector<SamplePtr> samples = samples_of_datasets(datasets);
+        ASSERT_EQ(samples.size(), expected.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) wrong += samples[i] != expected[i] || samples[i].use_count() != 3;
+        EXPECT_EQ(wrong, 0u) << sizes.size() << " datasets";
+    }
+}
+
 }  // namespace
 }  // namespace varonite

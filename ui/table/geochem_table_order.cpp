@@ -41,12 +41,7 @@ const QString kVisibleValue = QStringLiteral("Visible");
 
 std::vector<SamplePtr> GeochemTableModel::_unfiltered_samples_in_import_order() const
 {
-    std::vector<SamplePtr> samples;
-    size_t total = 0;
-    for (const DatasetPtr& d : _datasets) total += d->samples.size();
-    samples.reserve(total);
-    for (const DatasetPtr& d : _datasets) samples.insert(samples.end(), d->samples.begin(), d->samples.end());
-    return samples;
+    return samples_of_datasets(_datasets);
 }
 
 std::vector<SamplePtr> GeochemTableModel::_samples_in_import_order() const
