@@ -17,10 +17,16 @@ namespace varonite::detail {
 
 qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to)
 {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     qsizetype at = from;
+    // Thirty-two bytes a step while none is wide, then the word that holds it.
+    for (std::uint64_t words[4]; at + 32 <= to; at += 32) {
+        std::memcpy(words, data + at, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHigh) break;
+    }
     for (std::uint64_t word = 0; at + 8 <= to; at += 8) {
         std::memcpy(&word, data + at, 8);
-        if (word & 0x8080808080808080ull) break;
+        if (word & kHigh) break;
     }
     while (at < to && static_cast<unsigned char>(data[at]) < 0x80) ++at;
     return at;
@@ -126,15 +132,25 @@ std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& byte
         Part& part = read[p];
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || !file.seek(part.from)) return;
+        // Read a few megabytes at a time, each looked through for a NUL and a wide byte
+        // while it is still in the processor's cache rather than from memory after.
+        constexpr qsizetype kLookedAtOnce = qsizetype(4) << 20;
+        part.first_wide = part.to;
         qsizetype got = part.from;
         while (got < part.to) {
-            const qint64 n = file.read(data + got, part.to - got);
-            if (n <= 0) return;
-            got += n;
+            const qsizetype from = got;
+            const qsizetype to = std::min(part.to, got + kLookedAtOnce);
+            while (got < to) {
+                const qint64 n = file.read(data + got, to - got);
+                if (n <= 0) return;
+                got += n;
+            }
+            if (part.first_nul < 0)
+                if (const void* nul = std::memchr(data + from, '\0', static_cast<std::size_t>(to - from)))
+                    part.first_nul = static_cast<const char*>(nul) - data;
+            if (part.first_wide == part.to)
+                if (const qsizetype wide = first_wide_byte(data, from, to); wide < to) part.first_wide = wide;
         }
-        const void* nul = std::memchr(data + part.from, '\0', static_cast<std::size_t>(part.to - part.from));
-        part.first_nul = nul ? static_cast<const char*>(nul) - data : -1;
-        part.first_wide = first_wide_byte(data, part.from, part.to);
         part.whole = true;
     });
     BytesLookedAt looked{-1, size};

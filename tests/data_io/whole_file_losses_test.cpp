@@ -310,6 +310,42 @@ void expect_every_csv_road(const CsvRoads& roads, std::size_t rows, const std::f
     }
 }
 
+// A file of many megabytes is read in parts of a few megabytes each, and each part's
+// megabytes looked through for a NUL and a wide byte as they come in: the first of each
+// is found wherever it lies (a part's first bytes, the later megabytes of a part, the
+// last byte), or none is.
+TEST(WholeFileLosses, AFileReadInPartsFindsItsFirstNulAndWideByteWhereverTheyLie)
+{
+    detail::set_large_file_cuts_for_tests(detail::LargeFileCuts{.parted_read_bytes = qsizetype(1) << 20,
+                                                                .smallest_read_part = qsizetype(5) << 20,
+                                                                .smallest_piece = std::size_t(1) << 20,
+                                                                .most_parts = 2});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qsizetype kSize = qsizetype(10) << 20;  // two parts of 5 MiB
+    constexpr qsizetype kMiB = qsizetype(1) << 20;
+    struct Case {
+        qsizetype nul;   // -1: none
+        qsizetype wide;  // -1: none
+    };
+    for (const Case c : {Case{-1, -1}, Case{100, 200}, Case{6 * kMiB + 7, 9 * kMiB + 3}, Case{5 * kMiB, 4 * kMiB + 3},
+                         Case{kSize - 1, kSize - 1 - 8}, Case{9 * kMiB, -1}}) {
+        SCOPED_TRACE(std::to_string(c.nul) + " " + std::to_string(c.wide));
+        QByteArray body(kSize, 'a');
+        for (qsizetype at = 63; at < kSize; at += 64) body[at] = '\n';
+        if (c.nul >= 0) body[c.nul] = '\0';
+        if (c.wide >= 0) body[c.wide] = char(0xC3);
+        const QString path = write_text(dir, QStringLiteral("parts.csv"), body);
+        QByteArray bytes(kSize, Qt::Uninitialized);
+        const std::optional<detail::BytesLookedAt> looked = detail::read_in_parts(path, bytes);
+        ASSERT_TRUE(looked.has_value());
+        EXPECT_EQ(bytes, body);
+        EXPECT_EQ(looked->first_nul, c.nul);
+        EXPECT_EQ(looked->first_wide, c.wide >= 0 ? c.wide : kSize);
+    }
+    detail::set_large_file_cuts_for_tests(std::nullopt);
+}
+
 // Text of two-, three- and four-byte characters nearly throughout: wherever the parts
 // of the UTF-8 check begin, and the stretches each part is decoded in, they begin
 // inside a character unless moved to its start.
