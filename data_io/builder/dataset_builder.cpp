@@ -16,13 +16,19 @@ namespace {
 
 QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A list of one entry a row, taken and given back within one build: of a million rows,
+// tens of megabytes that are faulted in at once, on several threads, rather than a page
+// at a time on the one thread that fills them.
+template <class T>
+using RowList = std::vector<T, LargeBlockAllocator<T>>;
+
 // Whether the non-empty names differ from each other; `hashes` are their qHash values.
-bool names_are_distinct(const std::vector<QString>& names, const std::vector<std::size_t>& hashes)
+bool names_are_distinct(std::span<const QString> names, std::span<const std::size_t> hashes)
 {
     std::size_t slots = 16;
     while (slots < 2 * names.size()) slots *= 2;
     const std::size_t mask = slots - 1;
-    std::vector<std::uint32_t> table(slots, 0);  // row + 1; 0 is free
+    RowList<std::uint32_t> table(slots, 0);  // row + 1; 0 is free
     for (std::size_t row = 0; row < names.size(); ++row) {
         if (names[row].isEmpty()) continue;
         std::size_t slot = hashes[row] & mask;
@@ -935,9 +941,9 @@ void DatasetBuilder::build_samples()
     RowWarningTally tally(warning_kinds());
 
     // The rows' names, read side by side.
-    std::vector<QString> names(row_count);  // empty for a row that gives no sample
-    std::vector<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
-    std::vector<std::size_t> hashes(row_count);
+    RowList<QString> names(row_count);  // empty for a row that gives no sample
+    RowList<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
+    RowList<std::size_t> hashes(row_count);
     std::vector<std::vector<RowWarning>> block_warnings(blocks);
     in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
@@ -986,10 +992,10 @@ void DatasetBuilder::build_samples()
                    std::back_inserter(merged), [](const RowWarning& a, const RowWarning& b) { return a.row < b.row; });
         name_warnings = std::move(merged);
     }
-    hashes = {};
+    RowList<std::size_t>().swap(hashes);
 
     // Then the samples.
-    std::vector<SamplePtr> built(row_count);
+    RowList<SamplePtr> built(row_count);
     in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
         auto said = std::lower_bound(name_warnings.begin(), name_warnings.end(), first,
                                      [](const RowWarning& warning, std::size_t row) { return warning.row < row; });
@@ -1002,13 +1008,13 @@ void DatasetBuilder::build_samples()
     });
 
     // The rows' names and name warnings now live in the samples and the block lists.
-    std::vector<QString>().swap(names);
-    std::vector<QString>().swap(identifier_texts);
+    RowList<QString>().swap(names);
+    RowList<QString>().swap(identifier_texts);
     std::vector<RowWarning>().swap(name_warnings);
     _dataset.samples.reserve(row_count);
     for (SamplePtr& sample : built)
         if (sample) _dataset.samples.push_back(std::move(sample));
-    std::vector<SamplePtr>().swap(built);
+    RowList<SamplePtr>().swap(built);
     qsizetype warning_count = _dataset.warnings.size();
     for (const std::vector<RowWarning>& warnings : block_warnings) warning_count += static_cast<qsizetype>(warnings.size());
     _dataset.warnings.reserve(warning_count);
