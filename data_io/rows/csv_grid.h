@@ -42,7 +42,7 @@ struct CsvGrid {
     // cell in whichever list holds it.
     Cells cells;
     std::vector<Cells> pieces;
-    std::vector<const Cell*> row_cells;
+    std::vector<const Cell*, LargeBlockAllocator<const Cell*>> row_cells;
     std::size_t rows = 0;
     // What each key's cells show of the decimal mark, gathered as they are read.
     std::vector<DecimalMarkEvidence> marks;
