@@ -275,7 +275,9 @@ std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr
         // Without assignments a sample's category follows from the text it is read from:
         // the samples of a group, which hold one text, take the category worked out for
         // the first of them (copying a text four times a sample costs more than that).
-        // The last few texts are kept, for groups that take turns.
+        // The last few texts are kept, for groups that take turns. Each stretch hands
+        // out a copy of its own of each category, as below: the samples of one group
+        // read side by side would otherwise all count up the group's one text.
         run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SampleColumnReader reader(_scheme->classification_column);
@@ -301,8 +303,12 @@ std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr
                                      categories[i] = found->category;
                                      continue;
                                  }
-                                 categories[i] = canonical_group_name(category_with(*samples[i], reader));
-                                 if (!text) continue;
+                                 QString category = canonical_group_name(category_with(*samples[i], reader));
+                                 if (!text) {
+                                     categories[i] = std::move(category);
+                                     continue;
+                                 }
+                                 categories[i] = category_of_the_stretch(category);
                                  known[next_known] = {text->constData(), text->size(), categories[i]};
                                  next_known = (next_known + 1) % kKnown;
                              }
@@ -339,7 +345,7 @@ std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr
                                  continue;
                              }
                              QString& mine = own[text];
-                             if (mine.isNull()) mine = QString(of_text[text].constData(), of_text[text].size());
+                             if (mine.isNull()) mine = category_of_the_stretch(of_text[text]);
                              categories[i] = mine;
                          }
                      });

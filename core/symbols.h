@@ -127,6 +127,13 @@ QString sample_legend_category(const Sample& sample, const GroupStyleSource* gro
 // lists read side by side where the source allows it: a stretch of at least
 // SAMPLES_PER_CATEGORY_STRETCH samples to each thread.
 inline constexpr std::size_t SAMPLES_PER_CATEGORY_STRETCH = 8192;
+// The same text held apart from `text` (a null text stays null). A stretch read side by
+// side hands out such a copy of each category it meets: the samples of one group would
+// otherwise all count up the group's one text, from every thread at once.
+inline QString category_of_the_stretch(const QString& text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
 std::vector<QString> sample_legend_categories(std::span<const std::shared_ptr<Sample>> samples,
                                               const GroupStyleSource* group_styles = nullptr);
 GroupStyle deterministic_group_style(const QString& group_name, int order);
