@@ -272,45 +272,21 @@ std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr
     std::vector<QString> categories(samples.size());
     const auto& assignments = _scheme->sample_group_assignments;
     if (assignments.empty()) {
-        // Without assignments a sample's category follows from the text it is read from:
-        // the samples of a group, which hold one text, take the category worked out for
-        // the first of them (copying a text four times a sample costs more than that).
-        // The last few texts are kept, for groups that take turns. Each stretch hands
-        // out a copy of its own of each category, as below: the samples of one group
-        // read side by side would otherwise all count up the group's one text.
+        // Without assignments a sample's category follows from the text it is read from,
+        // worked out once for the samples of a group that hold one text.
         run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SampleColumnReader reader(_scheme->classification_column);
-                             struct Known {
-                                 const QChar* characters = nullptr;
-                                 qsizetype size = -1;
-                                 QString category;
-                             };
-                             constexpr std::size_t kKnown = 16;
-                             std::array<Known, kKnown> known;
-                             std::size_t next_known = 0;
+                             StretchCategories met;
                              for (std::size_t i = begin; i < end; ++i) {
                                  if (!samples[i]) continue;
                                  const QString* text = reader.deciding_text(*samples[i]);
-                                 const Known* found = nullptr;
-                                 if (text)
-                                     for (const Known& entry : known)
-                                         if (entry.characters == text->constData() && entry.size == text->size()) {
-                                             found = &entry;
-                                             break;
-                                         }
-                                 if (found) {
-                                     categories[i] = found->category;
+                                 if (const QString* found = text ? met.find(*text) : nullptr) {
+                                     categories[i] = *found;
                                      continue;
                                  }
                                  QString category = canonical_group_name(category_with(*samples[i], reader));
-                                 if (!text) {
-                                     categories[i] = std::move(category);
-                                     continue;
-                                 }
-                                 categories[i] = category_of_the_stretch(category);
-                                 known[next_known] = {text->constData(), text->size(), categories[i]};
-                                 next_known = (next_known + 1) % kKnown;
+                                 categories[i] = text ? met.keep(*text, category) : std::move(category);
                              }
                          });
         return categories;

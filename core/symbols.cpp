@@ -5,7 +5,6 @@
 #include "platform/thread_parts.h"
 
 #include <algorithm>
-#include <array>
 
 namespace varonite {
 
@@ -200,27 +199,12 @@ std::vector<QString> sample_legend_categories(std::span<const SamplePtr> samples
     std::vector<QString> categories(samples.size());
     run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
-                         struct Known {
-                             const QChar* characters = nullptr;
-                             qsizetype size = -1;
-                             QString category;
-                         };
-                         constexpr std::size_t kKnown = 16;
-                         std::array<Known, kKnown> known;
-                         std::size_t next_known = 0;
+                         StretchCategories met;
                          for (std::size_t i = begin; i < end; ++i) {
                              if (!samples[i]) continue;
                              const QString& group = samples[i]->group;
-                             const auto found = std::find_if(known.begin(), known.end(), [&](const Known& entry) {
-                                 return entry.characters == group.constData() && entry.size == group.size();
-                             });
-                             if (found != known.end()) {
-                                 categories[i] = found->category;
-                                 continue;
-                             }
-                             categories[i] = category_of_the_stretch(canonical_group_name(group));
-                             known[next_known] = {group.constData(), group.size(), categories[i]};
-                             next_known = (next_known + 1) % kKnown;
+                             if (const QString* found = met.find(group)) categories[i] = *found;
+                             else categories[i] = met.keep(group, canonical_group_name(group));
                          }
                      });
     return categories;

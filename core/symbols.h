@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -134,6 +135,38 @@ inline QString category_of_the_stretch(const QString& text)
 {
     return text.isNull() ? QString() : QString(text.constData(), text.size());
 }
+// The categories one stretch of samples has handed out, by the text each was worked out
+// from: the samples of a group, which hold one text, take the category worked out for the
+// first of them (copying a text four times a sample costs more than that). The last few
+// texts are kept, for groups that take turns.
+class StretchCategories {
+public:
+    // The category kept for the text whose characters `text` holds, or none.
+    const QString* find(const QString& text) const
+    {
+        for (const Known& entry : _known)
+            if (entry.characters == text.constData() && entry.size == text.size()) return &entry.category;
+        return nullptr;
+    }
+    // Keeps the stretch's own copy of `category` for `text`, and gives it.
+    const QString& keep(const QString& text, const QString& category)
+    {
+        Known& entry = _known[_next];
+        _next = (_next + 1) % kKnown;
+        entry = {text.constData(), text.size(), category_of_the_stretch(category)};
+        return entry.category;
+    }
+
+private:
+    struct Known {
+        const QChar* characters = nullptr;
+        qsizetype size = -1;
+        QString category;
+    };
+    static constexpr std::size_t kKnown = 16;
+    std::array<Known, kKnown> _known;
+    std::size_t _next = 0;
+};
 std::vector<QString> sample_legend_categories(std::span<const std::shared_ptr<Sample>> samples,
                                               const GroupStyleSource* group_styles = nullptr);
 GroupStyle deterministic_group_style(const QString& group_name, int order);

@@ -284,12 +284,12 @@ TEST(WholeFileLosses, ALargeFileReadInPartsIsLookedAtToItsLastByte)
 // Cuts a file of a few hundred kilobytes as one of many megabytes is cut: read and
 // checked in up to eight parts, parsed in up to eight pieces, whatever the processors.
 struct CutLikeALargeFile {
-    CutLikeALargeFile()
+    explicit CutLikeALargeFile(detail::LargeFileCuts cuts = {.parted_read_bytes = qsizetype(64) << 10,
+                                                            .smallest_read_part = qsizetype(16) << 10,
+                                                            .smallest_piece = std::size_t(4) << 10,
+                                                            .most_parts = 8})
     {
-        detail::set_large_file_cuts_for_tests(detail::LargeFileCuts{.parted_read_bytes = qsizetype(64) << 10,
-                                                                    .smallest_read_part = qsizetype(16) << 10,
-                                                                    .smallest_piece = std::size_t(4) << 10,
-                                                                    .most_parts = 8});
+        detail::set_large_file_cuts_for_tests(cuts);
     }
     ~CutLikeALargeFile() { detail::set_large_file_cuts_for_tests(std::nullopt); }
     CutLikeALargeFile(const CutLikeALargeFile&) = delete;
@@ -316,10 +316,10 @@ void expect_every_csv_road(const CsvRoads& roads, std::size_t rows, const std::f
 // last byte), or none is.
 TEST(WholeFileLosses, AFileReadInPartsFindsItsFirstNulAndWideByteWhereverTheyLie)
 {
-    detail::set_large_file_cuts_for_tests(detail::LargeFileCuts{.parted_read_bytes = qsizetype(1) << 20,
-                                                                .smallest_read_part = qsizetype(5) << 20,
-                                                                .smallest_piece = std::size_t(1) << 20,
-                                                                .most_parts = 2});
+    const CutLikeALargeFile cut({.parted_read_bytes = qsizetype(1) << 20,
+                                 .smallest_read_part = qsizetype(5) << 20,
+                                 .smallest_piece = std::size_t(1) << 20,
+                                 .most_parts = 2});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr qsizetype kSize = qsizetype(10) << 20;  // two parts of 5 MiB
@@ -343,7 +343,6 @@ TEST(WholeFileLosses, AFileReadInPartsFindsItsFirstNulAndWideByteWhereverTheyLie
         EXPECT_EQ(looked->first_nul, c.nul);
         EXPECT_EQ(looked->first_wide, c.wide >= 0 ? c.wide : kSize);
     }
-    detail::set_large_file_cuts_for_tests(std::nullopt);
 }
 
 // Text of two-, three- and four-byte characters nearly throughout: wherever the parts
