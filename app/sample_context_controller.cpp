@@ -632,6 +632,9 @@ QString SampleContextController::filter_summary_text(DiagramInstance* instance) 
     if (local && hidden.isEmpty()) {
         samples = std::move(listed);
         std::erase(samples, nullptr);
+    } else if (hidden.isEmpty()) {
+        samples = samples_of_datasets(project_->datasets);
+        std::erase(samples, nullptr);
     } else {
         std::size_t at_most = listed.size();
         if (!local)

@@ -482,16 +482,15 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
         if (!name.isEmpty()) place_known(know(name).first);
     };
     for (const QString& c : project_metadata_columns()) place(c);
-    bool coordinates = false;
-    for (const DatasetPtr& d : datasets) {
-        for (const SamplePtr& s : d->samples) {
-            if (s->latitude || s->longitude || s->elevation || !s->coordinate_source.isEmpty()) {
-                coordinates = true;
-                break;
-            }
-        }
-        if (coordinates) break;
-    }
+    // Looked for side by side: a project without coordinates is read to its last sample.
+    const bool coordinates = std::any_of(datasets.begin(), datasets.end(), [](const DatasetPtr& d) {
+        return any_stretch(d->samples.size(), kSamplesPerNameScan, [&](std::size_t begin, std::size_t end) {
+            return std::any_of(d->samples.begin() + static_cast<std::ptrdiff_t>(begin),
+                               d->samples.begin() + static_cast<std::ptrdiff_t>(end), [](const SamplePtr& s) {
+                                   return s->latitude || s->longitude || s->elevation || !s->coordinate_source.isEmpty();
+                               });
+        });
+    });
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
     // A dataset too small to share out is passed in one pass with what the datasets
