@@ -2,7 +2,6 @@
 
 #include "platform/thread_parts.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,35 +135,21 @@ bool Dataset::operator==(const Dataset& o) const
 
 std::vector<SamplePtr> samples_of_datasets(std::span<const DatasetPtr> datasets)
 {
-    std::vector<std::size_t> starts;  // each dataset's first sample among all
-    starts.reserve(datasets.size());
-    std::size_t count = 0;
-    for (const DatasetPtr& dataset : datasets) {
-        starts.push_back(count);
-        count += dataset->samples.size();
-    }
+    const SamplesOfDatasets placed(datasets);
     std::vector<SamplePtr> samples;
     constexpr std::size_t kSamplesPerStretch = 65536;
-    const std::size_t stretches = stretches_for(count, kSamplesPerStretch);
+    const std::size_t stretches = stretches_for(placed.size(), kSamplesPerStretch);
     if (stretches < 2) {
-        samples.reserve(count);
+        samples.reserve(placed.size());
         for (const DatasetPtr& dataset : datasets)
             samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
         return samples;
     }
-    samples.resize(count);
-    run_in_stretches(count, stretches, [&](std::size_t, std::size_t begin, std::size_t end) {
-        // The last dataset that starts at or before `begin` holds it (an empty one
-        // before it starts there too).
-        auto d = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
-        for (std::size_t at = begin; at < end; ++d) {
-            const std::vector<SamplePtr>& own = datasets[d]->samples;
-            const std::size_t from = at - starts[d];
-            const std::size_t taken = std::min(own.size() - from, end - at);
-            std::copy_n(own.begin() + static_cast<std::ptrdiff_t>(from), taken,
-                        samples.begin() + static_cast<std::ptrdiff_t>(at));
-            at += taken;
-        }
+    samples.resize(placed.size());
+    run_in_stretches(placed.size(), stretches, [&](std::size_t, std::size_t begin, std::size_t end) {
+        placed.each_run(begin, end, [&](std::size_t at, std::span<const SamplePtr> run) {
+            std::copy(run.begin(), run.end(), samples.begin() + static_cast<std::ptrdiff_t>(at));
+        });
     });
     return samples;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -189,6 +190,44 @@ struct Dataset {
 
 // Datasets are held by identity: the project keeps the records it is given.
 using DatasetPtr = std::shared_ptr<Dataset>;
+
+// The samples of a list of datasets placed one after another, dataset after dataset, for
+// reading them in stretches side by side without a list of them all (whose copy would
+// count every sample up).
+class SamplesOfDatasets {
+public:
+    explicit SamplesOfDatasets(std::span<const DatasetPtr> datasets) : _datasets(datasets)
+    {
+        _starts.reserve(datasets.size());
+        for (const DatasetPtr& dataset : datasets) {
+            _starts.push_back(_size);
+            _size += dataset->samples.size();
+        }
+    }
+    std::size_t size() const { return _size; }
+    // Calls visit(at, run) for each run of one dataset's samples among the places
+    // [begin, end), `at` the place of the run's first sample among all.
+    template <class Visit>
+    void each_run(std::size_t begin, std::size_t end, Visit&& visit) const
+    {
+        if (begin >= end) return;
+        // The last dataset that starts at or before `begin` holds it (an empty one before
+        // it starts there too).
+        auto d = static_cast<std::size_t>(std::upper_bound(_starts.begin(), _starts.end(), begin) - _starts.begin()) - 1;
+        for (std::size_t at = begin; at < end; ++d) {
+            const std::vector<SamplePtr>& own = _datasets[d]->samples;
+            const std::size_t from = at - _starts[d];
+            const std::size_t taken = std::min(own.size() - from, end - at);
+            visit(at, std::span<const SamplePtr>(own).subspan(from, taken));
+            at += taken;
+        }
+    }
+
+private:
+    std::span<const DatasetPtr> _datasets;
+    std::vector<std::size_t> _starts;  // each dataset's first place
+    std::size_t _size = 0;
+};
 
 // Every sample of the datasets, dataset after dataset in their order. Copying a
 // sample's handle counts the sample up, a wait on its memory apiece: a million of them

@@ -483,12 +483,10 @@ void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_
     // The rows judged below, found side by side: of a million analyses, the few rows
     // without a name of their own (or, where none has one, the blocks' ends).
     const std::size_t span = _tables_from - first_filled;
-    const std::size_t stretches =
-        std::min<std::size_t>({processor_count(), kMostBuilderThreads, std::max<std::size_t>(span / 8192, 1)});
+    const std::size_t stretches = stretches_for(span, 8192);
     std::vector<std::vector<std::size_t>> judged(stretches);
-    run_parts_on_threads(stretches, [&](std::size_t part) {
-        for (std::size_t row = first_filled + span * part / stretches, to = first_filled + span * (part + 1) / stretches;
-             row < to; ++row) {
+    run_in_stretches(span, stretches, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t row = first_filled + begin; row < first_filled + end; ++row) {
             if (row_is_blank(row) || holds_no_analysis(row)) continue;
             if (names && !cell_is_empty(row, _identifier_index)) continue;
             if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;

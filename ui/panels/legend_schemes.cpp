@@ -327,12 +327,8 @@ void LegendSchemesPanel::_capture_baseline()
 void LegendSchemesPanel::keep_groups_of_samples()
 {
     // Read through the datasets: a list of every sample would count each one up and down.
-    std::vector<std::size_t> starts;  // each dataset's first sample among all
-    std::size_t count = 0;
-    for (const DatasetPtr& dataset : project->datasets) {
-        starts.push_back(count);
-        count += dataset->samples.size();
-    }
+    const SamplesOfDatasets placed(project->datasets);
+    const std::size_t count = placed.size();
     BaselineGroups& kept = _baseline_groups;
     kept.ids.clear();
     kept.ids.resize(count);
@@ -350,13 +346,10 @@ void LegendSchemesPanel::keep_groups_of_samples()
         std::vector<const void*> storage;
         std::unordered_map<const void*, std::size_t> places;
         std::size_t last = 0;
-        std::size_t d = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
-        for (std::size_t at = begin; at < end; ++d) {
-            const std::vector<SamplePtr>& samples = project->datasets[d]->samples;
-            for (std::size_t i = at - starts[d]; i < samples.size() && at < end; ++i, ++at) {
-                const Sample& sample = *samples[i];
-                kept.ids[at] = sample.sample_id;
-                const void* held = sample.group.constData();
+        placed.each_run(begin, end, [&](std::size_t at, std::span<const SamplePtr> run) {
+            for (const SamplePtr& sample : run) {
+                kept.ids[at] = sample->sample_id;
+                const void* held = sample->group.constData();
                 if (last >= storage.size() || storage[last] != held) {
                     if (storage.size() <= kScanned) {
                         last = static_cast<std::size_t>(std::find(storage.begin(), storage.end(), held) - storage.begin());
@@ -365,19 +358,14 @@ void LegendSchemesPanel::keep_groups_of_samples()
                         last = found == places.end() ? storage.size() : found->second;
                     }
                     if (last == storage.size()) {
+                        places.emplace(held, last);
                         storage.push_back(held);
-                        texts.push_back(sample.group);
-                        if (storage.size() > kScanned) {
-                            if (places.empty())
-                                for (std::size_t k = 0; k < storage.size(); ++k) places.emplace(storage[k], k);
-                            else
-                                places.emplace(held, last);
-                        }
+                        texts.push_back(sample->group);
                     }
                 }
-                kept.group_of[at] = static_cast<std::uint32_t>(last);
+                kept.group_of[at++] = static_cast<std::uint32_t>(last);
             }
-        }
+        });
     });
     std::vector<std::uint32_t> offsets(stretches, 0);
     for (std::size_t stretch = 0; stretch < stretches; ++stretch) {
