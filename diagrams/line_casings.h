@@ -40,4 +40,14 @@ std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& can
 std::vector<RenderPolyline> casing_pieces(const RenderPolyline& line, const QString& canvas_color,
                                           const CasingGaps& gaps);
 
+// The casing pieces of the lines and polylines of `rendered` drawn over the markers, by
+// the line's place in its list (none for a line left uncased): each line's casing is
+// cut apart from the others', side by side, for the callers to draw in the lines' order.
+enum class CasedLines { every_line, but_legend_lines, polylines_only };
+struct LineCasings {
+    std::vector<std::vector<RenderLine>> lines;
+    std::vector<std::vector<RenderPolyline>> polylines;
+};
+LineCasings casings_over_markers(const RenderedDiagram& rendered, const CasingGaps& gaps, CasedLines cased);
+
 }  // namespace varonite

@@ -6,6 +6,7 @@
 #include "core/symbols.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,13 +315,27 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
         return find_category(sample_legend_category(*sample, options.group_styles));
     };
 
-    for (const RegressionObservation& obs : options.observations) {
+    // Each observation's category first, and each category's count: its points then go
+    // into a list of their number, rather than one grown (and copied) as they come, a
+    // million points for a legend of a few.
+    std::vector<int> observation_category(options.observations.size(), -1);
+    for (std::size_t i = 0; i < options.observations.size(); ++i) {
+        const RegressionObservation& obs = options.observations[i];
         if (!obs.sample) continue;
         const int index = category_of(obs.sample);
         if (!std::isfinite(obs.x) || !std::isfinite(obs.y)) continue;
         if (options.x_log && obs.x <= 0.0) continue;
         if (options.y_log && obs.y <= 0.0) continue;
+        observation_category[i] = index;
+    }
+    std::vector<std::size_t> counts(categories.size(), 0);
+    for (const int index : observation_category)
+        if (index >= 0) ++counts[static_cast<std::size_t>(index)];
+    for (std::size_t c = 0; c < categories.size(); ++c) categories[c].points.reserve(counts[c]);
+    for (std::size_t i = 0; i < options.observations.size(); ++i) {
+        const int index = observation_category[i];
         if (index < 0) continue;
+        const RegressionObservation& obs = options.observations[i];
         const double fx = options.x_log ? std::log10(obs.x) : obs.x;
         const double fy = options.y_log ? std::log10(obs.y) : obs.y;
         categories[static_cast<std::size_t>(index)].points.emplace_back(fx, fy);
@@ -334,12 +349,25 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
         return compare_code_points(a->folded, b->folded) < 0;
     });
 
+    // The categories' fits are apart from one another: made side by side, each over its
+    // own points in their order.
+    // A few thousand points are fitted sooner on this thread than handed out.
+    constexpr std::size_t kPointsFittedSideBySide = 65536;
+    std::size_t points = 0;
+    for (const Category& c : categories) points += c.points.size();
+    std::vector<std::optional<LeastSquaresFit>> fits(ordered.size());
+    run_in_stretches(ordered.size(), points < kPointsFittedSideBySide ? 1 : balanced_stretches_for(ordered.size(), 1),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t c = begin; c < end; ++c) fits[c] = ordinary_least_squares(ordered[c]->points);
+                     });
+
     RegressionLines out;
     out.results.reserve(ordered.size());
-    for (const Category* category : ordered) {
+    for (std::size_t c = 0; c < ordered.size(); ++c) {
+        const Category* category = ordered[c];
         const RegressionStyle style =
             regression_style(options.settings.entry_for(category->name), category->name, options.group_styles);
-        const auto fit = ordinary_least_squares(category->points);
+        const std::optional<LeastSquaresFit>& fit = fits[c];
 
         if (fit && options.settings.enabled && style.visible) {
             const auto to_data = [](double v, bool log) { return log ? std::pow(10.0, v) : v; };

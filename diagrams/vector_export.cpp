@@ -1126,20 +1126,17 @@ void append_svg_lines_above_samples(std::string& out, const RenderedDiagram& ren
 {
     if (draws_line_casings(rendered)) {
         const CasingGaps gaps(rendered);
-        for (const RenderLine& item : rendered.lines) {
-            if (!item.above_samples || is_legend_kind(item.kind)) continue;
-            for (const RenderLine& piece : casing_pieces(item, rendered.background_color, gaps)) {
+        const LineCasings cut = casings_over_markers(rendered, gaps, CasedLines::but_legend_lines);
+        for (const std::vector<RenderLine>& pieces : cut.lines)
+            for (const RenderLine& piece : pieces) {
                 out += '\n';
                 append_svg_line(out, piece);
             }
-        }
-        for (const RenderPolyline& item : rendered.polylines) {
-            if (!item.above_samples) continue;
-            for (const RenderPolyline& piece : casing_pieces(item, rendered.background_color, gaps)) {
+        for (const std::vector<RenderPolyline>& pieces : cut.polylines)
+            for (const RenderPolyline& piece : pieces) {
                 out += '\n';
                 append_svg_polyline(out, piece);
             }
-        }
     }
     for (const RenderLine& item : rendered.lines) {
         if (!item.above_samples || is_legend_kind(item.kind)) continue;
@@ -1159,14 +1156,11 @@ void draw_pdf_lines_above_samples(SimplePdf& pdf, const RenderedDiagram& rendere
     bool drawn = false;
     if (draws_line_casings(rendered)) {
         const CasingGaps gaps(rendered);
-        for (const RenderLine& item : rendered.lines)
-            if (item.above_samples && !is_legend_kind(item.kind))
-                for (const RenderLine& piece : casing_pieces(item, rendered.background_color, gaps))
-                    draw_pdf_line(pdf, piece, h);
-        for (const RenderPolyline& item : rendered.polylines)
-            if (item.above_samples)
-                for (const RenderPolyline& piece : casing_pieces(item, rendered.background_color, gaps))
-                    draw_pdf_polyline(pdf, piece, h);
+        const LineCasings cut = casings_over_markers(rendered, gaps, CasedLines::but_legend_lines);
+        for (const std::vector<RenderLine>& pieces : cut.lines)
+            for (const RenderLine& piece : pieces) draw_pdf_line(pdf, piece, h);
+        for (const std::vector<RenderPolyline>& pieces : cut.polylines)
+            for (const RenderPolyline& piece : pieces) draw_pdf_polyline(pdf, piece, h);
     }
     for (const RenderLine& item : rendered.lines) {
         if (!item.above_samples || is_legend_kind(item.kind)) continue;

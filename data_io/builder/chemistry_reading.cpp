@@ -408,13 +408,13 @@ bool DatasetBuilder::holds_only_failed_formulas(const RowWork& work, std::size_t
     return false;
 }
 
-SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, QString&& name,
                                        const QString& identifier_text)
 {
     // Default-initialised: every member of a sample has its own initialiser, and the
     // zeroing that value-initialisation adds first is a second write of each new sample.
     auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
-    sample->name = name;
+    sample->name = std::move(name);
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
     if (!_extra_template.empty()) {
         // A large map's copy counts its names one after another anyway, and a spare of it

@@ -1002,7 +1002,7 @@ void DatasetBuilder::build_samples()
         for (std::size_t row = first; row < last; ++row) {
             for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->push_back(*said);
             if (names[row].isEmpty()) continue;
-            built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, names[row],
+            built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, std::move(names[row]),
                                       _identifier_number_stored ? identifier_texts[row] : QString());
         }
     });

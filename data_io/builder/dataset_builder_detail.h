@@ -776,7 +776,7 @@ private:
     ImportFinding invalid_value_finding(std::int64_t data_index, const QString& variable, const QString& raw,
                                         const QString& sample, bool coordinate = false) const;
 
-    SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+    SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, QString&& name,
                            const QString& identifier_text);
 
     QString& extra_at(Sample& sample, int slot) { return (sample.extra_values.begin() + slot)->second; }

@@ -410,6 +410,41 @@ TEST(BuildRegressionLinesTest, GivenCategoriesAsTextsOrIndicesAgree)
     }
 }
 
+// Enough points that the categories are fitted side by side: each category's fit is
+// the fit of its own points in the observations' order, whatever the others hold,
+// with points that are not finite (or not positive on a log axis) left out.
+TEST(BuildRegressionLinesTest, ManyPointsFitEachCategoryAsItsOwnPointsAlone)
+{
+    const QStringList groups{QStringLiteral("G3"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("Lone")};
+    for (const bool x_log : {false, true}) {
+        Fixture f;
+        std::vector<Pairs> own(groups.size());
+        for (const QString& group : groups) f.samples.push_back(sample(group));
+        for (int i = 0; i < 120001; ++i) {
+            // The last group gets two points only: no fit.
+            const std::size_t g = i < 2 ? 3 : static_cast<std::size_t>(i % 3);
+            const double x = (i % 7 == 0 ? -1.0 : 1.0) * (1.0 + (i % 101) * 0.37) + (i % 11 == 0 ? nan_value : 0.0);
+            const double y = (2.0 + static_cast<double>(g)) * x + std::sin(i * 0.1) + (i % 13 == 0 ? inf : 0.0);
+            f.observations.push_back({f.samples[g].get(), x, y});
+            if (std::isfinite(x) && std::isfinite(y) && (!x_log || x > 0.0))
+                own[g].emplace_back(x_log ? std::log10(x) : x, y);
+        }
+        const RegressionLines out = f.run(true, nullptr, std::nullopt, x_log);
+        ASSERT_EQ(out.results.size(), groups.size());
+        for (const RegressionResult& result : out.results) {
+            const std::size_t g = static_cast<std::size_t>(groups.indexOf(result.group_name));
+            ASSERT_LT(g, own.size()) << result.group_name.toStdString();
+            const std::optional<LeastSquaresFit> expected = fit(own[g]);
+            EXPECT_EQ(result.sample_count, static_cast<int>(own[g].size()));
+            EXPECT_EQ(result.available, expected.has_value());
+            EXPECT_EQ(result.slope, expected ? std::optional<double>(expected->slope) : std::nullopt);
+            EXPECT_EQ(result.intercept, expected ? std::optional<double>(expected->intercept) : std::nullopt);
+            EXPECT_EQ(result.r_squared, expected ? std::optional<double>(expected->r_squared) : std::nullopt);
+        }
+        EXPECT_EQ(out.lines.size(), 3u);
+    }
+}
+
 TEST(BuildRegressionLinesTest, ObservationsOfUnknownCategoriesAreIgnored)
 {
     Fixture f;

@@ -216,10 +216,8 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     // colour, as the writers draw them.
     if (draws_line_casings(*record)) {
         const CasingGaps gaps(*record);
-        for (const RenderPolyline& polyline : record->polylines)
-            if (polyline.above_samples)
-                for (const RenderPolyline& piece : casing_pieces(polyline, record->background_color, gaps))
-                    _add_polyline(piece);
+        for (const std::vector<RenderPolyline>& pieces : casings_over_markers(*record, gaps, CasedLines::polylines_only).polylines)
+            for (const RenderPolyline& piece : pieces) _add_polyline(piece);
     }
     for (const RenderPolyline& polyline : record->polylines)
         if (polyline.above_samples) _add_polyline(polyline);

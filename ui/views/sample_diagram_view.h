@@ -150,15 +150,12 @@ public:
     {
         if (draws_line_casings(record)) {
             const CasingGaps gaps(record);
-            for (const RenderLine& line : record.lines)
-                if (line.above_samples)
-                    for (const RenderLine& piece : casing_pieces(line, record.background_color, gaps))
-                        add_render_line(scene(), piece);
+            LineCasings cut = casings_over_markers(record, gaps, CasedLines::every_line);
+            for (const std::vector<RenderLine>& pieces : cut.lines)
+                for (const RenderLine& piece : pieces) add_render_line(scene(), piece);
             std::vector<RenderPolyline> casings;
-            for (const RenderPolyline& polyline : record.polylines)
-                if (polyline.above_samples)
-                    for (RenderPolyline& piece : casing_pieces(polyline, record.background_color, gaps))
-                        casings.push_back(std::move(piece));
+            for (std::vector<RenderPolyline>& pieces : cut.polylines)
+                for (RenderPolyline& piece : pieces) casings.push_back(std::move(piece));
             if (!casings.empty()) add_polylines(std::as_const(casings));
         }
         for (const RenderLine& line : record.lines)
