@@ -515,12 +515,19 @@ double centres_in_turned_box_one_by_one(const CentreRaster& raster, const LabelB
 
 std::vector<LabelMarker> label_markers(const RenderPointList& points)
 {
+    // A marker's kind and reach are its look's: asked once a look, not once a point.
+    std::vector<double> reach(points.look_count());
+    std::vector<char> legend(points.look_count());
+    for (std::uint32_t place = 0; place < points.look_count(); ++place) {
+        const RenderPoint& look = points.look_at_place(place);
+        legend[place] = is_legend_kind(look.kind) ? 1 : 0;
+        reach[place] = look.radius + std::max(look.edge_width, 0.0) / 2.0;
+    }
     std::vector<LabelMarker> out;
     out.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const RenderPoint& look = points.look(i);
-        if (is_legend_kind(look.kind)) continue;
-        out.push_back({points.position(i), look.radius + std::max(look.edge_width, 0.0) / 2.0});
+        const std::uint32_t place = points.look_place(i);
+        if (!legend[place]) out.push_back({points.position(i), reach[place]});
     }
     return out;
 }

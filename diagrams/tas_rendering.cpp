@@ -947,19 +947,26 @@ void TasRender::draw_samples()
     // alone: it is made once per pair, and each sample adds only its position and texts.
     constexpr std::uint32_t NO_LOOK = UINT32_MAX;
     std::vector<std::array<std::uint32_t, 2>> looks(_category_names.size(), {NO_LOOK, NO_LOOK});
-    // Each sample's id and name are copied into the record: fetched a few samples ahead,
-    // the sample that holds them some more samples before.
+    // What each sample gives the record is fetched a few samples ahead, the sample that
+    // holds it some more samples before: whether it has a style of its own, always; its
+    // id and name where the record copies them, and its id where a selection asks for it
+    // (a record that refers to the samples reads neither).
     constexpr std::size_t kAhead = 8;
+    const bool texts_copied = !_options.samples_owner;
+    const bool ids_read = texts_copied || !_selected.isEmpty();
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         export_checkpoint();
         if (i + 2 * kAhead < _visible_samples.size()) {
             const Sample* further = _visible_samples[i + 2 * kAhead];
-            prefetch_object(&further->name);
-            prefetch_object(&further->sample_id);
+            prefetch_object(&further->style_override);
+            if (ids_read) {
+                prefetch_object(&further->name);
+                prefetch_object(&further->sample_id);
+            }
         }
-        if (i + kAhead < _visible_samples.size()) {
+        if (ids_read && i + kAhead < _visible_samples.size()) {
             prefetch_text(_visible_samples[i + kAhead]->sample_id);
-            prefetch_text(_visible_samples[i + kAhead]->name);
+            if (texts_copied) prefetch_text(_visible_samples[i + kAhead]->name);
         }
         const Sample& sample = *_visible_samples[i];
         const bool selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);

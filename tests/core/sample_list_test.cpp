@@ -41,6 +41,20 @@ TEST(SampleList, SharesOnlyTheSameSamplesInTheSameOrder)
     EXPECT_TRUE(SampleList::shared({}).empty());
 }
 
+// A page handed a copy of samples another page already shows takes that page's list;
+// the copy's handles are let go (side by side, for many), each sample held again only
+// by the lists and the caller.
+TEST(SampleList, ACopyOfSharedSamplesIsLetGoWhateverItsSize)
+{
+    for (const int count : {5, 300000}) {
+        const std::vector<SamplePtr> samples = make_samples(count);
+        const SampleList first = SampleList::shared(samples);
+        const SampleList second = SampleList::shared(std::vector<SamplePtr>(samples));
+        EXPECT_TRUE(first.shares_with(second));
+        for (const SamplePtr& sample : samples) ASSERT_EQ(sample.use_count(), 2);
+    }
+}
+
 // Every dataset's samples, in the datasets' order, each the very sample: whether they
 // are few or are copied in stretches side by side, and wherever an empty dataset stands
 // (first, between, last) or a stretch begins.
