@@ -211,6 +211,77 @@ TEST(LineCasings, TheSameCasingsWhereverTheMarkersSpread)
     EXPECT_GT(pieces, near.lines.size());
 }
 
+// The lines of a picture of hundreds of thousands of markers, their casings cut side by
+// side: markers far from every line change nothing, so the casings are those of the
+// markers near the lines alone, point for point, wherever the near markers stand among
+// the far ones (a pair of one cell among the list's first markers and its last).
+TEST(LineCasings, AManyMarkerPictureCasesAsItsNearMarkersAlone)
+{
+    Picture near;
+    near.plot_area = {0.0, 0.0, 400.0, 200.0};
+    std::uint32_t seed = 777;
+    const auto next = [&seed](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return range * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    const auto marker = [](Point at, double radius) {
+        return RenderPoint{.kind = "sample", .position = at, .radius = radius, .edge_width = 1.0};
+    };
+    for (int i = 0; i < 3000; ++i) near.points.push_back(marker({next(400.0), 40.0 + next(20.0)}, 2.0 + (i % 3)));
+    // Pairs on the upper line, each pair in one cell and far from the next: each marker
+    // opens the casing.
+    std::vector<Point> first_of_pairs, second_of_pairs;
+    for (int m = 1; m < 25; m += 3) {
+        first_of_pairs.push_back({16.0 * m + 2.0, 150.0});
+        second_of_pairs.push_back({16.0 * m + 8.0, 150.0});
+    }
+    for (const Point at : first_of_pairs) near.points.push_back(marker(at, 4.0));
+    for (const Point at : second_of_pairs) near.points.push_back(marker(at, 4.0));
+    near.lines.push_back(RenderLine{.kind = "boundary", .start = {0.0, 50.0}, .end = {400.0, 50.0}, .color = "#111111",
+                                    .width = 1.2, .above_samples = true});
+    near.lines.push_back(RenderLine{.kind = "boundary", .start = {0.0, 150.0}, .end = {400.0, 150.0},
+                                    .color = "#111111", .width = 1.2, .above_samples = true});
+    near.polylines.push_back(RenderPolyline{.kind = "boundary",
+                                            .points = {{0.0, 0.0}, {100.0, 60.0}, {210.0, 150.0}, {400.0, 140.0}},
+                                            .color = "#111111",
+                                            .width = 1.2,
+                                            .above_samples = true});
+    // The same near markers among 300,000 far below every line: the cloud's spread
+    // between them, each pair's first marker among the first and its second among the
+    // last, so that the pair's cell is filled from stretches far apart.
+    Picture many;
+    static_cast<RenderedDiagram&>(many) = static_cast<const RenderedDiagram&>(near);
+    many.points = RenderPointList();
+    const auto far = [&] { many.points.push_back(marker({next(400.0), 186.0 + next(14.0)}, 2.0 + next(2.0))); };
+    for (const Point at : first_of_pairs) many.points.push_back(marker(at, 4.0));
+    for (std::size_t i = 0; i < 3000; ++i) {
+        for (int k = 0; k < 99; ++k) far();
+        many.points.push_back(marker(near.points.position(i), near.points.look(i).radius));
+    }
+    for (int k = 0; k < 1000; ++k) far();
+    for (const Point at : second_of_pairs) many.points.push_back(marker(at, 4.0));
+    const CasingGaps filed_near(near), filed_many(many);
+    const LineCasings alone = casings_over_markers(near, filed_near, CasedLines::every_line);
+    const LineCasings among = casings_over_markers(many, filed_many, CasedLines::every_line);
+    ASSERT_EQ(alone.lines.size(), 2u);
+    ASSERT_EQ(among.lines.size(), 2u);
+    for (std::size_t l = 0; l < alone.lines.size(); ++l) {
+        ASSERT_EQ(among.lines[l].size(), alone.lines[l].size());
+        for (std::size_t k = 0; k < alone.lines[l].size(); ++k) {
+            EXPECT_EQ(among.lines[l][k].start, alone.lines[l][k].start);
+            EXPECT_EQ(among.lines[l][k].end, alone.lines[l][k].end);
+        }
+        EXPECT_EQ(casing_pieces(near.lines[l], near.background_color, filed_near).size(), alone.lines[l].size());
+    }
+    ASSERT_EQ(among.polylines.size(), 1u);
+    ASSERT_EQ(among.polylines[0].size(), alone.polylines[0].size());
+    for (std::size_t k = 0; k < alone.polylines[0].size(); ++k)
+        EXPECT_EQ(among.polylines[0][k].points, alone.polylines[0][k].points);
+    // Each pair on the upper line opens its casing; the crowd leaves the lower whole.
+    EXPECT_EQ(alone.lines[1].size(), first_of_pairs.size() + 1);
+    EXPECT_EQ(alone.lines[0].size(), 1u);
+}
+
 // On a figure: QAPF samples that lie on the boundaries (20 % and 60 % quartz, the 10 %
 // alkali feldspar line) keep their symbols in the written SVG, the casing around them left out.
 TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
