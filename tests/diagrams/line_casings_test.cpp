@@ -56,6 +56,20 @@ struct Picture : RenderedDiagram {
     bool draws_samples() const override { return true; }
 };
 
+// Numbers spread over [0, range), the same from the same seed on every machine.
+class Spread {
+public:
+    explicit Spread(std::uint32_t seed) : _seed(seed) {}
+    double operator()(double range)
+    {
+        _seed = _seed * 1664525u + 1013904223u;
+        return range * static_cast<double>(_seed >> 8) / static_cast<double>(1u << 24);
+    }
+
+private:
+    std::uint32_t _seed;
+};
+
 }  // namespace
 
 TEST(LineCasings, GiveWayAroundAMarkerOnTheLineOnly)
@@ -160,11 +174,7 @@ TEST(LineCasings, TheSameCasingsWhereverTheMarkersSpread)
 {
     Picture near;
     near.plot_area = {0.0, 0.0, 400.0, 200.0};
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](double range) {
-        seed = seed * 1664525u + 1013904223u;
-        return range * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
-    };
+    Spread next(12345);
     for (int i = 0; i < 3000; ++i)
         near.points.push_back(RenderPoint{.kind = "sample", .position = {next(400.0), 40.0 + next(20.0)},
                                           .radius = 2.0 + (i % 3), .edge_width = 1.0});
@@ -219,11 +229,7 @@ TEST(LineCasings, AManyMarkerPictureCasesAsItsNearMarkersAlone)
 {
     Picture near;
     near.plot_area = {0.0, 0.0, 400.0, 200.0};
-    std::uint32_t seed = 777;
-    const auto next = [&seed](double range) {
-        seed = seed * 1664525u + 1013904223u;
-        return range * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
-    };
+    Spread next(777);
     const auto marker = [](Point at, double radius) {
         return RenderPoint{.kind = "sample", .position = at, .radius = radius, .edge_width = 1.0};
     };
