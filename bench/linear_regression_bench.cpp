@@ -9,9 +9,12 @@ using namespace varonite;
 
 // Per-category regression of n samples in eight categories: part of every XY
 // render, so it must stay well inside the renderers' budget at 100,000 samples.
+// {samples, every how many a sample has no point (none: 0)}: a page draws only the
+// samples that hold its values, so its observations may leave some samples out.
 static void BM_build_regression_lines(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const int left_out_every = static_cast<int>(state.range(1));
     std::vector<SamplePtr> samples;
     std::vector<RegressionObservation> observations;
     samples.reserve(n);
@@ -20,7 +23,8 @@ static void BM_build_regression_lines(benchmark::State& state)
         auto s = std::make_shared<Sample>();
         s->group = QStringLiteral("Group %1").arg(i % 8);
         const double x = 40.0 + (i % 997) * 0.03;
-        observations.push_back({s.get(), x, 0.3 * x - 10.0 + (i % 13) * 0.01});
+        if (left_out_every == 0 || i % left_out_every != 0)
+            observations.push_back({s.get(), x, 0.3 * x - 10.0 + (i % 13) * 0.01});
         samples.push_back(std::move(s));
     }
     const RegressionStyleMap styles;
@@ -36,4 +40,10 @@ static void BM_build_regression_lines(benchmark::State& state)
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_build_regression_lines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_build_regression_lines)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 50})
+    ->Unit(benchmark::kMillisecond);

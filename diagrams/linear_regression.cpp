@@ -292,14 +292,22 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
         sample_category[i] = last_hit = found >= 0 ? found : add_category(name);
     }
 
-    // Observations usually follow the samples' order; look a sample up by identity
-    // only when they do not.
+    // Observations usually follow the samples' order, leaving out the samples a page
+    // cannot place (those without its values): the next few samples are looked at, and
+    // the samples indexed by identity only when the observation is none of them.
+    constexpr std::size_t kSamplesLookedAhead = 64;
     std::unordered_map<const Sample*, std::size_t> position_of_sample;
     bool identity_index_built = false;
     std::size_t cursor = 0;
     const auto category_of = [&](const Sample* sample) -> int {
         if (cursor < options.samples.size() && options.samples[cursor].get() == sample)
             return sample_category[cursor++];
+        for (std::size_t at = cursor + 1, last = std::min(options.samples.size(), cursor + kSamplesLookedAhead);
+             at < last; ++at)
+            if (options.samples[at].get() == sample) {
+                cursor = at + 1;
+                return sample_category[at];
+            }
         if (!identity_index_built) {
             position_of_sample.reserve(options.samples.size());
             for (std::size_t i = 0; i < options.samples.size(); ++i)

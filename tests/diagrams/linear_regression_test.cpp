@@ -445,6 +445,38 @@ TEST(BuildRegressionLinesTest, ManyPointsFitEachCategoryAsItsOwnPointsAlone)
     }
 }
 
+// A page's observations leave out the samples it cannot place, a few at a time or a
+// long run of them, and may come back to an earlier sample: each observation joins its
+// own sample's category all the same.
+TEST(BuildRegressionLinesTest, ObservationsThatLeaveSamplesOutJoinTheirSamplesCategories)
+{
+    const QStringList groups{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    Fixture f;
+    std::vector<Pairs> own(groups.size());
+    for (int i = 0; i < 400; ++i) f.samples.push_back(sample(groups[i % 3]));
+    const auto observe = [&](int i) {
+        const double x = 1.0 + i * 0.5;
+        const double y = (1.0 + i % 3) * x + (i % 5) * 0.01;
+        f.observations.push_back({f.samples[static_cast<std::size_t>(i)].get(), x, y});
+        own[static_cast<std::size_t>(i % 3)].emplace_back(x, y);
+    };
+    for (int i = 0; i < 400; ++i)
+        if (i % 7 != 0 && (i < 150 || i >= 300)) observe(i);
+    observe(4);
+    observe(200);
+    const RegressionLines out = f.run();
+    ASSERT_EQ(out.results.size(), groups.size());
+    for (const RegressionResult& result : out.results) {
+        const std::size_t g = static_cast<std::size_t>(groups.indexOf(result.group_name));
+        ASSERT_LT(g, own.size());
+        const std::optional<LeastSquaresFit> expected = fit(own[g]);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(result.sample_count, static_cast<int>(own[g].size()));
+        EXPECT_EQ(result.slope, expected->slope);
+        EXPECT_EQ(result.intercept, expected->intercept);
+    }
+}
+
 TEST(BuildRegressionLinesTest, ObservationsOfUnknownCategoriesAreIgnored)
 {
     Fixture f;
