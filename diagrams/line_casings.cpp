@@ -349,23 +349,25 @@ LineCasings casings_over_markers(const RenderedDiagram& rendered, const CasingGa
     LineCasings out;
     out.lines.resize(rendered.lines.size());
     out.polylines.resize(rendered.polylines.size());
-    // A boundary across a dense cloud meets thousands of markers, a short tick a few:
-    // the lines are handed out a few at a time.
-    // Among a few thousand markers the casings are cut sooner on this thread.
+    // A boundary across a dense cloud meets thousands of markers, a short tick a few: the
+    // lines are handed out a few at a time. Among a few thousand markers the casings are
+    // cut sooner on this thread.
     constexpr std::size_t kMarkersCutSideBySide = 16384;
     const std::size_t count = rendered.lines.size() + rendered.polylines.size();
-    const bool side_by_side = rendered.points.size() >= kMarkersCutSideBySide;
-    run_in_stretches(count, side_by_side ? balanced_stretches_for(count, 1) : 1, [&](std::size_t, std::size_t begin, std::size_t end) {
+    const std::size_t stretches =
+        rendered.points.size() >= kMarkersCutSideBySide ? balanced_stretches_for(count, 1) : 1;
+    run_in_stretches(count, stretches, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (i < rendered.lines.size()) {
                 const RenderLine& line = rendered.lines[i];
                 if (line.above_samples && cased != CasedLines::polylines_only
                     && (cased == CasedLines::every_line || !is_legend_kind(line.kind)))
                     out.lines[i] = casing_pieces(line, rendered.background_color, gaps);
-            } else {
-                const RenderPolyline& line = rendered.polylines[i - rendered.lines.size()];
-                if (line.above_samples) out.polylines[i - rendered.lines.size()] = casing_pieces(line, rendered.background_color, gaps);
+                continue;
             }
+            const std::size_t k = i - rendered.lines.size();
+            if (rendered.polylines[k].above_samples)
+                out.polylines[k] = casing_pieces(rendered.polylines[k], rendered.background_color, gaps);
         }
     });
     return out;

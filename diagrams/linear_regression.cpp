@@ -358,8 +358,8 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
     });
 
     // The categories' fits are apart from one another: made side by side, each over its
-    // own points in their order.
-    // A few thousand points are fitted sooner on this thread than handed out.
+    // own points in their order (a few thousand points are fitted sooner on this thread
+    // than handed out).
     constexpr std::size_t kPointsFittedSideBySide = 65536;
     std::size_t points = 0;
     for (const Category& c : categories) points += c.points.size();

@@ -216,7 +216,8 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     // colour, as the writers draw them.
     if (draws_line_casings(*record)) {
         const CasingGaps gaps(*record);
-        for (const std::vector<RenderPolyline>& pieces : casings_over_markers(*record, gaps, CasedLines::polylines_only).polylines)
+        const LineCasings cut = casings_over_markers(*record, gaps, CasedLines::polylines_only);
+        for (const std::vector<RenderPolyline>& pieces : cut.polylines)
             for (const RenderPolyline& piece : pieces) _add_polyline(piece);
     }
     for (const RenderPolyline& polyline : record->polylines)
