@@ -155,10 +155,14 @@ bool DatasetBuilder::holds_model_output() const
     constexpr std::size_t kRecordsLooked = 2048;
     constexpr std::size_t kColumnsLooked = 256;
     const std::size_t rows = std::min(_table.size(), kRecordsLooked);
+    // A few records are no model's path, whatever their columns: told before the columns
+    // are looked up (a record of a million columns).
+    if (rows < 10) return false;
     // Every column of chemistry: the variables', those kept apart, the elements'.
     QHash<QString, int> position_of;
-    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
-        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    if (!_column_map.kept_apart.empty() || !_element_headers.isEmpty())
+        for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+            position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
     std::vector<int> chemistry;
     const auto add = [&](int position) {
         if (position >= 0 && chemistry.size() < kColumnsLooked

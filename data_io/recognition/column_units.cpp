@@ -764,10 +764,13 @@ std::optional<ElementHeader> element_header(const QString& header)
     // A monatomic ion with its charge in brackets, as an ion chromatograph writes it
     // ("Br(-)"), or a halide with its bare sign, as a water laboratory heads it ("Br-"):
     // the element, in the table's unit.
+    // Headers by the million pass here (a table of a million columns): an ion's texts
+    // are made only for a header that starts with its symbol.
     if (text.size() <= 8 && text.back() != u'.')
         for (const MonatomicIon& ion : monatomic_ions()) {
-            const QString symbol = QString::fromLatin1(ion.symbol);
-            if (!text.startsWith(symbol) || text.size() == symbol.size()) continue;
+            const QLatin1StringView written_symbol(ion.symbol);
+            if (!text.startsWith(written_symbol) || text.size() == written_symbol.size()) continue;
+            const QString symbol = written_symbol.toString();
             const QString charge = QString::fromLatin1(ion.charge);
             const QString after = text.mid(symbol.size()).trimmed();
             if (after != u'(' + charge + u')' && (charge != u"-" || after != charge)) continue;
@@ -775,8 +778,11 @@ std::optional<ElementHeader> element_header(const QString& header)
             element.at_mass = true;
             return element;
         }
-    QStringList lines = text.split(QStringLiteral(" | "));
-    const QString head = trimmed(lines.takeFirst());
+    // Most headers are one line: no list is made for them.
+    const QLatin1StringView line_break(" | ");
+    QStringList lines;
+    if (text.contains(line_break)) lines = text.split(line_break);
+    const QString head = lines.isEmpty() ? text : trimmed(lines.takeFirst());
     // The other lines: a unit, then limits (a figure with its unit).
     const auto other_lines = [&](std::optional<QString>& unit) {
         for (const QString& line : lines) {

@@ -150,18 +150,38 @@ bool misspells_a_sample_name(const QString& key)
             if (name.size() >= 6) out.append(name);
         return out;
     }();
+    // Each header is asked (a million of them in a table of a million columns): the
+    // places a slip may stand are those where the two agree up to it and after it, so
+    // only those are looked at, found from how far the two agree from either end.
+    const auto common_prefix = [](QStringView a, QStringView b) {
+        qsizetype n = 0;
+        while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+        return n;
+    };
+    const auto common_suffix = [](QStringView a, QStringView b) {
+        qsizetype n = 0;
+        while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+        return n;
+    };
     for (const QString& name : names) {
-        if (key.size() + 1 == name.size()) {
-            for (qsizetype i = 0; i < name.size(); ++i)
+        const qsizetype size = name.size();
+        if (key.size() < size - 1 || key.size() > size + 1) continue;
+        const qsizetype prefix = common_prefix(name, key);
+        const qsizetype suffix = common_suffix(name, key);
+        if (key.size() + 1 == size) {
+            // A letter left out at i: the name's first i agree, and its rest after i.
+            for (qsizetype i = std::max<qsizetype>(0, size - 1 - suffix); i <= std::min(prefix, size - 1); ++i)
                 if (QStringView(name).left(i) == QStringView(key).left(i) && QStringView(name).mid(i + 1) == QStringView(key).mid(i))
                     return true;
-        } else if (key.size() == name.size() + 1) {
-            for (qsizetype i = 1; i < key.size(); ++i)
+        } else if (key.size() == size + 1) {
+            // A letter doubled at i.
+            for (qsizetype i = std::max<qsizetype>(1, key.size() - 1 - suffix); i <= std::min(prefix, key.size() - 1); ++i)
                 if (key[i] == key[i - 1] && QStringView(key).left(i) == QStringView(name).left(i)
                     && QStringView(key).mid(i + 1) == QStringView(name).mid(i))
                     return true;
-        } else if (key.size() == name.size() && key != name) {
-            for (qsizetype i = 0; i + 1 < key.size(); ++i)
+        } else if (key != name) {
+            // Two letters turned about at i and i + 1.
+            for (qsizetype i = std::max<qsizetype>(0, size - 2 - suffix); i <= std::min(prefix, size - 2); ++i)
                 if (key[i] == name[i + 1] && key[i + 1] == name[i] && QStringView(key).left(i) == QStringView(name).left(i)
                     && QStringView(key).mid(i + 2) == QStringView(name).mid(i + 2))
                     return true;
