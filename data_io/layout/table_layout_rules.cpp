@@ -19,6 +19,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace varonite::detail {
 
@@ -241,8 +243,31 @@ bool reads_as_model_coefficients(const QStringList& across)
         for (const auto& [label, kind] : model_statistic_labels()) out.insert(QString::fromUtf16(label), kind);
         return out;
     }();
+    // A header of ASCII alone (nearly every one, a million in a wide table) is keyed
+    // in place, its letters lower-cased as folding them does, with no text made.
+    static const std::unordered_map<std::string, int> ascii_labels = [] {
+        std::unordered_map<std::string, int> out;
+        for (auto it = labels.constBegin(); it != labels.constEnd(); ++it) {
+            const QString& label = it.key();
+            if (std::all_of(label.begin(), label.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                out.emplace(label.toStdString(), it.value());
+        }
+        return out;
+    }();
     std::array<bool, 4> kinds{};
+    std::string ascii_key;
     for (const QString& text : across) {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            ascii_key.clear();
+            for (const QChar c : text) {
+                const char b = static_cast<char>(c.unicode());
+                if (b >= 'A' && b <= 'Z') ascii_key.push_back(static_cast<char>(b - 'A' + 'a'));
+                else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) ascii_key.push_back(b);
+            }
+            if (const auto kind = ascii_labels.find(ascii_key); kind != ascii_labels.end())
+                kinds[static_cast<std::size_t>(kind->second)] = true;
+            continue;
+        }
         QString key;
         for (const QChar c : casefold(text))
             if (c.isLetterOrNumber()) key.append(c);

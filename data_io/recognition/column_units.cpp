@@ -768,6 +768,7 @@ std::optional<ElementHeader> element_header(const QString& header)
     // are made only for a header that starts with its symbol.
     if (text.size() <= 8 && text.back() != u'.')
         for (const MonatomicIon& ion : monatomic_ions()) {
+            if (text.front() != QLatin1Char(ion.symbol[0])) continue;
             const QLatin1StringView written_symbol(ion.symbol);
             if (!text.startsWith(written_symbol) || text.size() == written_symbol.size()) continue;
             const QString symbol = written_symbol.toString();
@@ -829,10 +830,12 @@ std::optional<ElementHeader> element_header(const QString& header)
     // after its symbol. The nutrients' and the gases' elements so ("Ptot", "Ntot") are a
     // water's totals of their forms, never an element's column.
     for (qsizetype n = 1; n <= 2 && n + 3 <= head.size(); ++n) {
-        const QString symbol = head.left(n);
-        if (!is_element_symbol(symbol) || QStringView(head).mid(n, 3).compare(u"tot", Qt::CaseInsensitive) != 0
+        // The total's word is looked for before the symbol's text is made.
+        if (QStringView(head).mid(n, 3).compare(u"tot", Qt::CaseInsensitive) != 0
             || (n + 3 < head.size() && !is_separator(head[n + 3])))
             continue;
+        const QString symbol = head.left(n);
+        if (!is_element_symbol(symbol)) continue;
         static const QSet<QString> totals_of_forms{QStringLiteral("N"), QStringLiteral("P"), QStringLiteral("C"),
                                                    QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("H")};
         if (totals_of_forms.contains(symbol)) break;

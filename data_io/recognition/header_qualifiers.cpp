@@ -190,6 +190,9 @@ std::optional<EmissionLine> emission_line(const QString& header)
     // decimals, a space or an underscore between them at most.
     static const QRegularExpression line(QStringLiteral("^\\s*([A-Z][a-z]?)[\\s_]?([0-9]{3}\\.[0-9]{1,4})(?![0-9.])"));
     if (header.size() < 6 || header.size() > 120) return std::nullopt;
+    // A line's figure has its point: a header without one is no line, told without the
+    // expression (a million headers of a wide table are asked).
+    if (!header.contains(u'.')) return std::nullopt;
     const QRegularExpressionMatch match = line.match(header);
     if (!match.hasMatch() || !elements.contains(match.captured(1))) return std::nullopt;
     const double nm = match.captured(2).toDouble();

@@ -379,7 +379,9 @@ QString recognition_key(const QString& header)
         static const QRegularExpression temperature(
             QString::fromUtf16(u"\\s*(?:[(\\[]\\s*)?(?:@|at)?\\s*[0-9]{2,4}\\s*(?:\u00b0\\s*C|\u2103)\\s*[)\\]]?\\s*$"),
             QRegularExpression::UseUnicodePropertiesOption);
-        if (name.size() < 40)
+        // Only a name with a degree sign can end in one: the expression is not run on the
+        // rest (a million headers of a wide table).
+        if (name.size() < 40 && (name.contains(QChar(0x00b0)) || name.contains(QChar(0x2103))))
             if (const QRegularExpressionMatch at = temperature.match(name); at.hasMatch() && at.capturedStart() > 0) {
                 const QString head = name.left(at.capturedStart());
                 const QString variable = recognition_key(head);
