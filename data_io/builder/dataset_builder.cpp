@@ -173,7 +173,7 @@ bool DatasetBuilder::holds_model_output() const
     for (const ColumnKeptApart& column : _column_map.kept_apart) add(position_of.value(column.header, -1));
     for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
         add(position_of.value(element.key(), -1));
-    if (chemistry.size() < 3 || rows < 10) return false;
+    if (chemistry.size() < 3) return false;
     std::vector<std::size_t> records;
     for (std::size_t row = 0; row < rows; ++row)
         if (!row_is_blank(row)) records.push_back(row);

@@ -238,41 +238,32 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
 
 bool reads_as_model_coefficients(const QStringList& across)
 {
-    static const QHash<QString, int> labels = [] {
-        QHash<QString, int> out;
-        for (const auto& [label, kind] : model_statistic_labels()) out.insert(QString::fromUtf16(label), kind);
-        return out;
-    }();
-    // A header of ASCII alone (nearly every one, a million in a wide table) is keyed
-    // in place, its letters lower-cased as folding them does, with no text made.
-    static const std::unordered_map<std::string, int> ascii_labels = [] {
+    // Keyed by their UTF-8 text: a header of ASCII alone (nearly every one, a million in
+    // a wide table) is keyed in place, its letters lower-cased as folding them does, with
+    // no text made.
+    static const std::unordered_map<std::string, int> labels = [] {
         std::unordered_map<std::string, int> out;
-        for (auto it = labels.constBegin(); it != labels.constEnd(); ++it) {
-            const QString& label = it.key();
-            if (std::all_of(label.begin(), label.end(), [](QChar c) { return c.unicode() < 0x80; }))
-                out.emplace(label.toStdString(), it.value());
-        }
+        for (const auto& [label, kind] : model_statistic_labels())
+            out.insert_or_assign(QString::fromUtf16(label).toStdString(), kind);  // a later entry stands
         return out;
     }();
     std::array<bool, 4> kinds{};
-    std::string ascii_key;
+    std::string key;
     for (const QString& text : across) {
+        key.clear();
         if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            ascii_key.clear();
             for (const QChar c : text) {
                 const char b = static_cast<char>(c.unicode());
-                if (b >= 'A' && b <= 'Z') ascii_key.push_back(static_cast<char>(b - 'A' + 'a'));
-                else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) ascii_key.push_back(b);
+                if (b >= 'A' && b <= 'Z') key.push_back(static_cast<char>(b - 'A' + 'a'));
+                else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) key.push_back(b);
             }
-            if (const auto kind = ascii_labels.find(ascii_key); kind != ascii_labels.end())
-                kinds[static_cast<std::size_t>(kind->second)] = true;
-            continue;
+        } else {
+            QString folded;
+            for (const QChar c : casefold(text))
+                if (c.isLetterOrNumber()) folded.append(c);
+            key = folded.toStdString();
         }
-        QString key;
-        for (const QChar c : casefold(text))
-            if (c.isLetterOrNumber()) key.append(c);
-        const auto kind = labels.constFind(key);
-        if (kind != labels.constEnd()) kinds[static_cast<std::size_t>(*kind)] = true;
+        if (const auto kind = labels.find(key); kind != labels.end()) kinds[static_cast<std::size_t>(kind->second)] = true;
     }
     return kinds[0] && kinds[1] && (kinds[2] || kinds[3]);
 }
