@@ -440,8 +440,14 @@ def records_of(view, table, truth_file):
     return start, end, analyses
 
 
-def judge_table(truth_file, table, grid, road_samples, warnings, variables=frozenset()):
-    """The counts of one table on one road."""
+def judge_table(truth_file, table, grid, road_samples, warnings, variables=frozenset(), shared=False,
+                claimed=frozenset()):
+    """The counts of one table on one road. `shared`: another table of the truth lies over the same
+    rows of the sheet (analytical routines side by side, two blocks of one turned sheet): a record's
+    evidence is then only its figures under this table's own columns, since the other table's
+    figures in the same row belong to another analysis; `claimed`, the samples such a table judged
+    before took, which stand for none of this table's records (one sample holding two routines is
+    one analysis, the other lost)."""
     view = TableView(grid, table)
     kind = table.kind or truth_file.kind
     result = collections.Counter()
@@ -490,6 +496,8 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         cells = []
         has_any = False
         for field in range(1, view.width + 1):
+            if shared and field not in by_place:
+                continue
             raw_cell = view.cell(record, field)
             if raw_cell is None or str(raw_cell).strip() == "":
                 continue
@@ -563,7 +571,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             sum(1 for var in zeros if values.get(var) == 0)
 
     matched = {}
-    taken = set()
+    taken = set(claimed)
     # Where the truth names the analyses, each record first takes the one sample of its name that
     # holds its figures, before any record is searched by figures: so that a record no sample
     # stands for takes no sample of another record's name (a replicate lost and its mean kept,
@@ -674,11 +682,12 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 not_analyses.append(f"{place}{' ' + first[:30] if first else ''}")
     result["lost"] = n_analyses - result["taken"]
     result["from nowhere"] = len(samples) - len(taken)
+    result.taken = taken - set(claimed)
     if not_analyses:
         what = "columns" if view.turned else "rows"
         details.append(f"{what} taken as analyses that are none ({len(not_analyses)}): " +
                        listed(not_analyses, 12))
-    if result["from nowhere"]:
+    if result["from nowhere"] and not shared:
         names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
         details.append(f"samples that stand for no row ({len(names)}): " + listed(names, 8))
     lost = [r for r, a, _ in records if a and r not in matched]
@@ -1097,10 +1106,21 @@ def judge_file(truth_file, roads, file_path):
     except Exception as error:  # a file the gate's reader cannot read is reported, not judged
         return {road: (collections.Counter(), [f"truth: the file could not be read: {error}"],
                        {"columns": {}, "rows": {}}) for road in file_roads}
+    # Tables over the same records of one sheet (routines side by side in one row, a turned sheet's
+    # blocks one under the other in the same columns): each judged by its own columns, and the
+    # sheet's samples that stand for none of their records counted once for all of them.
+    def spans_over(a, b):
+        return (a is not b and a.sheet == b.sheet and not a.none and not b.none and a.layout != "long" and
+                b.layout != "long" and a.orientation == b.orientation and a.analyses and b.analyses and
+                min(a.analyses) <= max(b.analyses) and min(b.analyses) <= max(a.analyses))
+
+    shared = {id(t) for t in truth_file.tables if any(spans_over(t, o) for o in truth_file.tables)}
     for road, data in file_roads.items():
         total = collections.Counter()
         details = []
         states = {"columns": {}, "rows": {}}
+        shared_taken = collections.defaultdict(set)  # sheet: the samples its shared tables took
+        shared_samples = {}
         if data.error:
             details.append(f"the road stopped: {data.error[:160]}")
         for table in truth_file.tables:
@@ -1130,13 +1150,24 @@ def judge_file(truth_file, roads, file_path):
                 counts, table_details, columns, rows = judge_long(truth_file, table, grid, samples, warnings)
             else:
                 counts, table_details, columns, rows = judge_table(truth_file, table, grid, samples, warnings,
-                                                                   data.variables)
+                                                                   data.variables, shared=id(table) in shared,
+                                                                   claimed=shared_taken[sheet] if id(table) in shared else frozenset())
+                if id(table) in shared:
+                    shared_taken[sheet] |= counts.taken
+                    shared_samples[sheet] = samples
+                    counts["from nowhere"] = 0
             total.update(counts)
             details.extend(f"[{table.label}] {d}" for d in table_details)
             for place, state in columns.items():
                 states["columns"][(table.label, place)] = state
             for record, state in rows.items():
                 states["rows"][(table.label, record)] = state
+        for sheet, samples in shared_samples.items():
+            names = [sample["name"] for s, sample in enumerate(samples) if s not in shared_taken[sheet]]
+            total["from nowhere"] += len(names)
+            if names:
+                details.append(f"[{sheet}] samples that stand for no row of its tables ({len(names)}): " +
+                               listed(names, 8))
         out[road] = (total, details, states)
     return out
 

@@ -641,6 +641,66 @@ class TurnedBlocks(unittest.TestCase):
         self.assertEqual(self.counts(output)["analyses"], 3, details)
 
 
+# Two analytical routines of one spinel side by side in each row, each repeating the oxides.
+ROUTINES = (
+    "Sample,SiO2,MgO,Al2O3,SiO2,MgO,Al2O3\n"
+    "S1,0.11,19.52,55.31,0.13,19.77,55.02\n"
+    "S2,0.09,18.44,52.96,0.08,18.61,53.35\n"
+    "S3,0.21,20.03,57.12,0.19,20.31,56.84\n"
+)
+ROUTINES_TRUTH = "\n".join([
+    "file\tglass.csv",
+    "kind\tmineral",
+    "table\troutine 1",
+    "header\t1",
+    "analyses\t2-4",
+    "col\tSample\tname",
+    "col\t@B SiO2\tSiO2 wt%",
+    "col\t@C MgO\tMgO wt%",
+    "col\t@D Al2O3\tAl2O3 wt%",
+    "table\troutine 2",
+    "header\t1",
+    "analyses\t2-4",
+    "col\tSample\tname",
+    "col\t@E SiO2\tSiO2 wt%",
+    "col\t@F MgO\tMgO wt%",
+    "col\t@G Al2O3\tAl2O3 wt%",
+]) + "\n"
+
+
+class TablesOverTheSameRows(unittest.TestCase):
+    """Tables over the same rows of a sheet (routines side by side): each record is judged by its
+    own table's figures, a sample stands for one record of them, and the samples that stand for
+    none are counted once for the sheet."""
+
+    run_check = TruthCheck.run_check
+    counts = TruthCheck.counts
+
+    def test_each_routine_is_an_analysis_of_its_own(self):
+        keys = ("SiO2", "MgO", "Al2O3")
+        split, numbered = {}, {}
+        for line in ROUTINES.splitlines()[1:]:
+            name, *figures = line.split(",")
+            first, second = [float(f) for f in figures[:3]], [float(f) for f in figures[3:]]
+            split[f"{name} (1)"] = dict(zip(keys, first))
+            split[f"{name} (2)"] = dict(zip(keys, second))
+            numbered[name] = dict(zip(keys, first), **{f"{k} (2)": v for k, v in zip(keys, second)})
+        cases = [
+            # what, the road's samples, (taken, lost, from nowhere), columns right, unread
+            ("each routine a sample", split, (6, 0, 0), 6, 0),
+            ("the second routine numbered inside the first's sample", numbered, (3, 3, 0), 3, 0),
+            ("a sample of neither", dict(split, Extra={"SiO2": 40.1, "MgO": 1.2, "Al2O3": 3.3}), (6, 0, 1), 6, 0),
+        ]
+        for what, rows, found, right, unread in cases:
+            with self.subTest(what):
+                status, output, details = self.run_check(facts(rows, variables=keys), file_text=ROUTINES,
+                                                         truth_text=ROUTINES_TRUTH)
+                counts = self.counts(output)
+                self.assertEqual(counts["analyses"], 6, details)
+                self.assertEqual((counts["taken"], counts["lost"], counts["from nowhere"]), found, details)
+                self.assertEqual((counts["columns right"], counts["columns unread"]), (right, unread), details)
+
+
 if __name__ == "__main__":
     CHECK = sys.argv.pop(1)
     unittest.main()
