@@ -34,6 +34,8 @@ TEST(LaboratoryCodes, ReadAsWhatEachSays)
         {u"<MDL", below_limit, u""},    {u"< PQL", below_limit, u""},   {u"n.d.", below_limit, u""},
         {u"Not Detected", below_limit, u""}, {u"UNK", not_measured, u""}, {u"N/A", not_measured, u""},
         {u"-", not_measured, u""},      {u"NSS", not_sampled, u""},     {u"---", not_sampled, u""},
+        // Two dashes give no value, three or more say no sample was taken.
+        {u"--", not_measured, u""},     {u"----", not_sampled, u""},
         {u">1000", over_range, u"1000"}, {u"> 2,5", over_range, u"2,5"}, {u"45.2 J", estimated, u"45.2"},
         {u"0.8J", estimated, u"0.8"},   {u"12 e", estimated, u"12"},    {u"*0.76", marked, u"0.76"},
         {u"0.5 U", below_limit, u"0.5"}, {u"0.5UJ", below_limit, u"0.5"},

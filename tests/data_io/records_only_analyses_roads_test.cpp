@@ -807,6 +807,9 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
         return rows;
     };
     std::vector<std::string> zn, ag, zn_short, zn_float, zeros, zn_points, zn_exponents;
+    // The bounds of an instrument's digits and their neighbours: five, six, seven,
+    // twelve and thirteen significant digits.
+    std::vector<std::string> zn_5, zn_6, zn_7, zn_12, zn_13;
     for (int r = 0; r < 16; ++r) {
         zn.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".65870691");
         // The instrument's 0 as other programs write it.
@@ -815,6 +818,10 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
         ag.push_back(r == 3 ? "0" : "0.1" + std::to_string(10 + r) + "868621");
         zn_short.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".7");
         zn_float.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".658706913845112");
+        for (const auto& [digits, decimals] : {std::pair{&zn_5, ".658"}, std::pair{&zn_6, ".6587"},
+                                               std::pair{&zn_7, ".65871"}, std::pair{&zn_12, ".6587069138"},
+                                               std::pair{&zn_13, ".65870691385"}})
+            digits->push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + decimals);
         zeros.push_back("0");
     }
     const char* said = "readings at or below the blank, were read as missing values";
@@ -830,6 +837,11 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
                                        {"its 0 written with an exponent", table(zn_exponents, ag), false},
                                        {"rounded as a table prints them", table(zn_short, zn_short), true},
                                        {"a computation's float digits", table(zn_float, zn_float), true},
+                                       {"five digits", table(zn_5, zn_5), true},
+                                       {"six digits", table(zn_6, zn_6), true},
+                                       {"seven digits", table(zn_7, zn_7), false},
+                                       {"twelve digits", table(zn_12, zn_12), false},
+                                       {"thirteen digits", table(zn_13, zn_13), true},
                                        {"a column of 0 alone", table(zeros, zeros), true}};
     int n = 0;
     for (const Neighbour& c : cases) {
