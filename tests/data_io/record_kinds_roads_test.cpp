@@ -76,6 +76,7 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
         // Per sample checked: its name, its key, whether its 0 stands as a figure.
         std::vector<std::tuple<std::string, std::string, bool>> zeros;
         bool said;
+        std::optional<std::size_t> no_samples = 0;  // records that are no analysis; none: not asked
     };
     const auto k_zero_in = [](std::set<int> rows) {
         return [rows](int r, std::vector<std::string>& row) {
@@ -133,6 +134,32 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
                                     if (r == 2 || (blanks == 2 && r == 3)) row[kNO3] = "";
                                 }),
                          {{"W-6", "K", blanks == 2}, {"W-1", "CO3", blanks == 2}}, blanks == 1});
+    // A column that measures its ion in a tenth of its rows shows the code where it
+    // writes 0 beside figures; in fewer, it shows nothing.
+    for (const int measured : {2, 3, 6})
+        cases.push_back({"K measured in " + std::to_string(measured) + " rows of thirty",
+                         waters(30,
+                                [measured](int r, std::vector<std::string>& row) {
+                                    if (r >= measured) row[kK] = "0";
+                                }),
+                         {{"W-11", "K", measured < 3}, {"W-1", "CO3", measured < 3}}, measured >= 3});
+    // A sample's number is no figure the row measured, written plain or as a text a
+    // figure is read from: rows of nothing but 0 beside it and a note (no analyses) show
+    // nothing, and the carbonate's 0 of the other waters is theirs.
+    for (const std::string form : {"1001", "#1001", "1,001", "1001E3"}) {
+        Rows rows = waters(30, [&](int r, std::vector<std::string>& row) {
+            const std::string n = std::to_string(1001 + r);
+            row[0] = form == "1001E3" ? n + "E3" : form == "1,001" ? "1," + n.substr(1) : form == "#1001" ? "#" + n : n;
+            if (r == 5 || r == 17 || r == 23)
+                for (std::size_t c = kCa; c < row.size(); ++c) row[c] = "0";
+        });
+        rows[0].push_back("Note");
+        for (std::size_t r = 1; r < rows.size(); ++r) rows[r].push_back(r % 2 ? "spring" : "well");
+        cases.push_back({"rows of 0 alone beside samples' numbers written '" + form + "'", rows, {{form, "CO3", true}},
+                         false,
+                         // Only the other waters' carbonate is asked of the rows of 0 alone.
+                         std::nullopt});
+    }
     // A column of 0 alone (an ion a template never gave) shows nothing.
     cases.push_back({"a column of 0 alone", waters(30, [](int, std::vector<std::string>& row) { row[kK] = "0"; }),
                      {{"W-1", "K", true}, {"W-1", "CO3", true}}, false});
@@ -142,7 +169,9 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
         ASSERT_TRUE(dir.isValid());
         on_every_road(dir, "zeros", c.rows, [&](const FileRoad& road) {
             ASSERT_EQ(road.datasets.size(), 1u);
-            EXPECT_EQ(road.datasets.front().samples.size(), c.rows.size() - 1);
+            if (c.no_samples) {
+                EXPECT_EQ(road.datasets.front().samples.size(), c.rows.size() - 1 - *c.no_samples);
+            }
             for (const auto& [name, key, figure_kept] : c.zeros) {
                 SCOPED_TRACE(name + " " + key);
                 const Sample* sample = sample_named(road.datasets.front(), QString::fromStdString(name));
@@ -316,6 +345,25 @@ TEST(RecordKinds, AnUncertaintyIsOneByItsNameWhateverItsFigures)
     on_every_road(dir, "codes", named, [&](const FileRoad& road) {
         EXPECT_EQ(sample_names_of(road).size(), 4);
     });
+    // The words that may name a sample too ("SE" a place, "SEM" a microscope's spot, "3S"
+    // of "2002/3S-1"): after an analysis, a row so named with figures of an analysis is a
+    // sample; a word that says an uncertainty alone makes one of it whatever its figures.
+    int n = 0;
+    for (const auto& [word, uncertainty] : std::vector<std::pair<std::string, bool>>{
+             {"SD", false}, {"SE", false}, {"SEM", false}, {"STD", false}, {"CV", false}, {"CI", false},
+             {"DEV", false}, {"UNC", false}, {"ERR", false}, {"1S", false}, {"2S", false}, {"3S", false},
+             {"StDev", true}, {"2SE", true}, {"RSD", true}}) {
+        SCOPED_TRACE(word);
+        const Rows rows{{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"},
+                        {"B-1", "50.1", "1.9", "14.2", "7.1", "11.2"},
+                        {word + "-1", "49.8", "1.8", "14.5", "6.9", "11.0"},
+                        {"B-2", "51.0", "1.7", "14.0", "6.5", "10.8"},
+                        {word + "-2", "50.4", "1.9", "14.1", "7.0", "11.1"}};
+        on_every_road(dir, "weak_" + std::to_string(++n), rows, [&](const FileRoad& road) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road).size(), uncertainty ? 2 : 4);
+        });
+    }
 }
 
 // A river survey writes `""` for what it did not measure: its records of a site, its
