@@ -15,7 +15,8 @@
 
 #include <QTemporaryDir>
 
-#include <cstdio>
+#include <charconv>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,22 @@ namespace {
 
 const std::vector<std::string> kHeader{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"};
 
+// Locale-free: the suite runs under a decimal-comma locale too.
 std::string figure(double value, int digits = 15)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+    return std::string(text, end);
 }
 
 // Glass means of a run: figures of many digits, as a program writes a double.
-std::vector<std::string> glass(int k, int digits = 17)
+std::vector<std::string> glass(int k, int digits = 17, double off = 0.0)
 {
-    return {"G-" + std::to_string(k + 1), figure(47.611969189451 + 0.731 * k, digits),
-            figure(2.0837719 + 0.0123 * k, digits), figure(14.30281 - 0.117 * k, digits),
-            figure(7.02867722446143 - 0.21 * k, digits), figure(11.4003 - 0.09 * k, digits)};
+    std::vector<std::string> row{"G-" + std::to_string(k + 1)};
+    for (const double value : {47.611969189451 + 0.731 * k, 2.0837719 + 0.0123 * k, 14.30281 - 0.117 * k,
+                               7.02867722446143 - 0.21 * k, 11.4003 - 0.09 * k})
+        row.push_back(figure(value * (1.0 + off), digits));
+    return row;
 }
 
 Rows glasses(int count)
@@ -92,6 +96,34 @@ TEST(SheetCopies, ASheetThatRepeatsAnothersAnalysesIsImportedOnce)
     Rows others{kHeader};
     for (int k = 0; k < 24; ++k) others.push_back(glass(k + 10));
     cases.push_back({"a sheet of other analyses", {{"Glass", glasses(6)}, {"Pairs", others}}, 24, false});
+    // Figures that agree to the ninth digit are one analysis; to the fourth or the
+    // eighth, another's.
+    for (const auto& [what, off, copy] : std::vector<std::tuple<std::string, double, bool>>{
+             {"a join whose figures agree to the twelfth digit", 1e-12, true},
+             {"a sheet of other analyses agreeing to the eighth digit", 1e-8, false},
+             {"a sheet of other analyses agreeing to the fourth digit", 1e-6, false}}) {
+        Rows near{{"Run", "Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"}};
+        for (int k = 0; k < 6; ++k)
+            for (int t = 0; t < 4; ++t) {
+                // The same glasses, each figure off by a share of itself.
+                std::vector<std::string> row = glass(k, 17, off);
+                row.insert(row.begin(), "C" + std::to_string(t + 1));
+                near.push_back(row);
+            }
+        cases.push_back({what, {{"Glass", glasses(6)}, {"Pairs", near}}, copy ? 0u : 24u, copy});
+    }
+    // Analyses that share two figures alone with the other sheet's (a third key one
+    // analysis gives) are no copy of them.
+    {
+        Rows two{{"Sample", "SiO2", "MgO", "CaO"}};
+        Rows joined{{"Run", "Sample", "SiO2", "MgO", "CaO"}};
+        for (int k = 0; k < 6; ++k) {
+            const std::vector<std::string> g = glass(k);
+            two.push_back({g[0], g[1], g[4], k == 0 ? g[5] : ""});
+            for (int t = 0; t < 4; ++t) joined.push_back({"C" + std::to_string(t + 1), g[0], g[1], g[4], k == 0 ? g[5] : ""});
+        }
+        cases.push_back({"analyses of two figures shared", {{"Glass", two}, {"Pairs", joined}}, 24, false});
+    }
     // A single sheet repeating its own analyses is no copy of another.
     cases.push_back({"the repeats alone", {{"Pairs", pairs(6, 4)}}, 24, false});
     for (const Case& c : cases) {
@@ -107,6 +139,34 @@ TEST(SheetCopies, ASheetThatRepeatsAnothersAnalysesIsImportedOnce)
             }
             EXPECT_EQ(says(road, QStringLiteral("repeats the analyses of worksheet 'Glass'")), c.copy);
         }
+    }
+}
+
+// The word names the copy's rows and the analyses of the other sheet they give, each
+// counted once.
+TEST(SheetCopies, TheWordCountsTheCopysRowsAndTheAnalysesTheyGive)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = write_sheets(dir, QStringLiteral("copies.xlsx"), {{"Glass", glasses(6)}, {"Pairs", pairs(6, 4)}});
+    for (const FileRoad& road : every_road_of_file(path)) {
+        SCOPED_TRACE(traced(road));
+        if (road.name == "review") {
+            ASSERT_EQ(road.left_out.size(), 1);
+            EXPECT_TRUE(road.left_out.front().contains(QStringLiteral(" 24 "))) << road.left_out.front().toStdString();
+            EXPECT_TRUE(road.left_out.front().contains(QStringLiteral(" 6 "))) << road.left_out.front().toStdString();
+            EXPECT_LT(road.left_out.front().indexOf(QStringLiteral(" 24 ")), road.left_out.front().indexOf(QStringLiteral(" 6 ")));
+            continue;
+        }
+        std::vector<ImportFinding> copies;
+        for (const Dataset& dataset : road.datasets)
+            for (const ImportFinding& finding : findings_of(dataset))
+                if (finding.code == FindingCode::SheetCopy) copies.push_back(finding);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies.front().count, 24);
+        EXPECT_TRUE(copies.front().values.contains(QStringLiteral("24")));
+        EXPECT_TRUE(copies.front().values.contains(QStringLiteral("6")));
+        EXPECT_LT(copies.front().values.indexOf(QStringLiteral("24")), copies.front().values.indexOf(QStringLiteral("6")));
     }
 }
 
