@@ -10,6 +10,8 @@
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/review_proposal.h"
 #include "qstring_printer.h"
 
 #include <charconv>
@@ -187,6 +189,9 @@ TEST(InstrumentLabels, AWavelengthAfterAnElementNamesTheElementCountsNever)
         {"Ca 315.887-R*", "Ca", ""},      {"Sn 189.927", "Sn", ""},           {"Mg 279.553 nm", "Mg", ""},
         {"Al308.215{Axial}", "Al", ""},   {"Na 589.592 (Radial)", "Na", ""},  {"Zn 213.857_A", "Zn", ""},
         {"Ca 315.887 cps", "Ca", "cps"},  {"K 766.490-R (mg/L)", "K", "(mg/L)"}, {"Ca 45.2", "", ""},
+        // The shortest line's header, and the plasma's views written short and long.
+        {"K766.5", "K", ""},              {"K766.", "", ""},                  {"Na 589.592 rad", "Na", ""},
+        {"Na 589.592 (rad)", "Na", ""},   {"Na 589.592-ax", "Na", ""},        {"Na 589.592 (radial view)", "Na", ""},
         {"Ca 1315.887", "", ""},          {"Xy 315.887", "", ""},             {"Ca 2019", "", ""},
     };
     for (const Case& c : cases) {
@@ -336,4 +341,57 @@ TEST(InstrumentLabels, AnUncertaintyNamedByItsMaterialsInitialsIsNoSample)
             }
         });
     }
+}
+
+// An emission spectrometer's table with its samples in rows, headed by the lines: a
+// short header and a radial view name their element, and a second line of one element
+// is told as a line, never as a mass, on every road.
+TEST(InstrumentLabels, AWideTablesLinesNameTheirElementsAndASecondLineIsToldAsALine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ColumnKeptApart second_line{QStringLiteral("Mg 285.213"), QStringLiteral("Mg"), {}, QStringLiteral("Mg 279.553"),
+                                QString()};
+    second_line.another_mass = true;
+    second_line.another_line = true;
+    ColumnKeptApart second_mass = second_line;
+    second_mass.another_line = false;
+    const Rows rows{{"Sample", "Ca 315.887 rad", "Mg 279.553", "Mg 285.213", "K766.5", "Na 589.592 (rad)"},
+                    {"W1", "40.1", "12.2", "12.4", "3.1", "20.5"},
+                    {"W2", "41.3", "13.1", "13.0", "3.3", "21.7"}};
+    on_every_road(dir, "lines_wide", rows, [&](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), std::optional<double>(40.1));
+        EXPECT_EQ(stored(*samples[1], QStringLiteral("K")), std::optional<double>(3.3));
+        EXPECT_EQ(stored(*samples[1], QStringLiteral("Na")), std::optional<double>(21.7));
+        EXPECT_EQ(stored(*samples[0], QStringLiteral("Mg")), std::optional<double>(12.2));
+        EXPECT_EQ(kept(*samples[0], QStringLiteral("Mg 285.213")), std::optional<double>(12.4));
+        EXPECT_TRUE(says(road, kept_apart_warning(second_line)));
+        EXPECT_FALSE(says(road, kept_apart_warning(second_mass)));
+    });
+}
+
+// The review tells its field of a second line as a second line where the block is turned
+// (the lines its rows), as the import's reading of the headers tells it on every road.
+TEST(InstrumentLabels, TheReviewTellsATurnedBlocksSecondLineAsALine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ColumnKeptApart second_line{QStringLiteral("Mg 285.213-R"), QStringLiteral("Mg"), {}, QStringLiteral("Mg 279.553-R"),
+                                QString()};
+    second_line.another_mass = true;
+    second_line.another_line = true;
+    ColumnKeptApart second_mass = second_line;
+    second_mass.another_line = false;
+    const Files files = write_table(dir, QStringLiteral("icp_turned"), spectrometer_block(true, true, false, true));
+    const WorkbookGrid grid = read_workbook_grid_fast(files.workbook);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    const SheetProposal proposal = propose_sheet(grid.sheets.front(), grid.source_path);
+    ASSERT_TRUE(proposal.schema.has_value());
+    QStringList said;
+    for (const ImportDiagnostic& diagnostic : proposal.schema->diagnostics) said.append(diagnostic.message);
+    EXPECT_TRUE(said.contains(kept_apart_warning(second_line))) << said.join(u'\n').toStdString();
+    EXPECT_FALSE(said.contains(kept_apart_warning(second_mass))) << said.join(u'\n').toStdString();
 }

@@ -577,6 +577,11 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
          {{"Unit", "PPM"}, {"Zr Concentration", "120"}, {"Zr Error1s", "3"}},
          {{"Unit", "PPM"}, {"Zr (ppm)", "120"}, {"Zr Error1s", "3"}},
          "Zr"},
+        // Per cent, which no figure of the family shows: the singular header alone says so.
+        {"a per cent units column headed in the singular",
+         {{"Unit", "%"}, {"Fe Concentration", "4.2"}, {"Fe Error1s", "0.1"}},
+         {{"Unit", "%"}, {"Fe (%)", "4.2"}, {"Fe Error1s", "0.1"}},
+         "Fe"},
     };
     QTemporaryDir dir;
     for (const Family& c : cases) {
