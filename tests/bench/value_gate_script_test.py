@@ -20,6 +20,7 @@ import tempfile
 import unittest
 
 SCRIPT = None
+REPO = None
 
 # Three waters and the deviation row under them; the 0 of W1's Cl and W2's Mg are measured.
 WATERS = "Sample,Ca,Mg,Cl,NO3,pH,Note,F\nW1,46.0,12.0,0,3.1,7.2,spring,0.4\nW2,51.0,0,14.0,0,7.4,well,0.3\n" \
@@ -102,22 +103,28 @@ def run(args, cwd=None, env=None):
 
 
 class Decision(unittest.TestCase):
-    def gate(self, tree, known_entries=(), known_count=0, base=None):
+    def gate(self, tree, known_entries=(), known_count=0, base=None, extra=(), truths=()):
+        """`extra`: more files of the corpus, (name, text, truth); `truths`: truths of files the
+        corpus does not hold (the gate's own cases), (name, truth)."""
+        return self.gate_facts(facts(base or base_files()), facts(tree), known_entries, known_count, extra, truths)
+
+    def gate_facts(self, base_facts, tree_facts, known_entries=(), known_count=0, extra=(), truths=()):
         with tempfile.TemporaryDirectory() as folder:
             corpus, truth = os.path.join(folder, "corpus"), os.path.join(folder, "truth")
             os.makedirs(corpus)
             os.makedirs(truth)
-            for name, text in (("gate_waters.csv", WATERS), ("gate_wells.csv", WELLS)):
+            files = (("gate_waters.csv", WATERS, WATERS_TRUTH), ("gate_wells.csv", WELLS, WELLS_TRUTH)) + tuple(extra)
+            for name, text, _ in files:
                 with open(os.path.join(corpus, name), "w") as stream:
                     stream.write(text)
-            for name, text in (("gate_waters.csv", WATERS_TRUTH), ("gate_wells.csv", WELLS_TRUTH)):
-                with open(os.path.join(truth, name + ".truth"), "w") as stream:
+            for name, text in tuple((name, t) for name, _, t in files) + tuple(truths):
+                with open(os.path.join(truth, name + ".truth"), "w", encoding="utf-8") as stream:
                     stream.write(text)
             paths = {}
-            for label, files in (("base", base or base_files()), ("tree", tree)):
+            for label, text in (("base", base_facts), ("tree", tree_facts)):
                 paths[label] = os.path.join(folder, f"{label}.tsv")
                 with open(paths[label], "w") as stream:
-                    stream.write(facts(files))
+                    stream.write(text)
             known = os.path.join(folder, "known_wrong.txt")
             with open(known, "w") as stream:
                 for entry in known_entries:
@@ -203,6 +210,134 @@ class Decision(unittest.TestCase):
                 self.assertEqual(status, 1, output)
                 self.assertIn(line, output)
                 self.assertIn("value gate: FAILS (exit 1)", output)
+
+    def test_a_value_changed_past_the_ninth_digit_is_no_change_and_before_it_is(self):
+        for what, factor, status in (("the tenth digit", 1 + 3e-10, 0), ("the seventh digit", 1 + 3e-7, 1),
+                                     ("the fifth digit", 1 + 3e-5, 1)):
+            with self.subTest(what):
+                tree = base_files()
+                tree["gate_waters.csv"] = every_road(edited(BASE_WATERS, W1={"Ca": 46.0 * factor}))
+                status_seen, output = self.gate(tree)
+                self.assertEqual(status_seen, status, output)
+                if status:
+                    self.assertIn("LOSS value changed: gate_waters.csv [csv file] [waters] 'Ca': 1", output)
+
+    def test_a_column_converted_off_its_truth_past_the_atomic_weights_rounding_is_no_more_right(self):
+        # Charges per litre: the truth converts them by the ions' weights, so a column within their
+        # rounding is read right, and one further off is not.
+        meq = "Sample,Ca,Mg\nM1,2.0,1.0\nM2,2.5,1.2\n"
+        meq_truth = "\n".join(["file\tgate_meq.csv", "kind\twater", "table\tmeq", "header\t1", "analyses\t2-3",
+                               "col\tSample\tname", "col\tCa\tCa meq/L", "col\tMg\tMg meq/L"]) + "\n"
+        extra = (("gate_meq.csv", meq, meq_truth),)
+
+        def read(off):
+            return every_road({"M1": {"Ca": 2.0 * 20.039 * off, "Mg": 1.0 * 12.1525},
+                               "M2": {"Ca": 2.5 * 20.039 * off, "Mg": 1.2 * 12.1525}})
+
+        # The waters' four columns and the wells' two are right on both roads; the charges' two
+        # where the calcium is right.
+        for what, off, right in (("as the weights give", 1.0, 16), ("0.3 % off", 1.003, 16), ("1 % off", 1.01, 14),
+                                 ("3 % off", 1.03, 14)):
+            with self.subTest(what):
+                files = dict(base_files(), **{"gate_meq.csv": read(off)})
+                status, output = self.gate(files, base=files, extra=extra)
+                self.assertEqual(status, 0, output)
+                self.assertIn(f"columns right {right}, read as another variable 0", output)
+        # Right in the base and 3 % off in the tree: worse, and each value changed.
+        base = dict(base_files(), **{"gate_meq.csv": read(1.0)})
+        status, output = self.gate(dict(base_files(), **{"gate_meq.csv": read(1.03)}), base=base, extra=extra)
+        self.assertEqual(status, 1, output)
+        self.assertIn("worse: gate_meq.csv [csv file] [meq] @B 'Ca' right -> unread", output)
+        self.assertIn("LOSS value changed: gate_meq.csv [csv file] [meq] 'Ca': 2", output)
+
+    def test_a_figure_stored_as_written_where_its_unit_converts_it_is_mended(self):
+        # An acid water's charges per litre: a base that stored the figures as written stored no
+        # right value, even where the unit changes them by less than a per cent (H+, 1.008 g a
+        # charge); the tree converting them mends it.
+        acid = "Sample,Ca,H\nA1,2.0,0.5\nA2,2.5,0.8\n"
+        acid_truth = "\n".join(["file\tgate_acid.csv", "kind\twater", "table\tacid", "header\t1", "analyses\t2-3",
+                                "col\tSample\tname", "col\tCa\tCa meq/L", "col\tH\tH meq/L"]) + "\n"
+        as_written = {"A1": {"Ca": 2.0 * 20.039, "H": 0.5}, "A2": {"Ca": 2.5 * 20.039, "H": 0.8}}
+        converted = {"A1": {"Ca": 2.0 * 20.039, "H": 0.5 * 1.008}, "A2": {"Ca": 2.5 * 20.039, "H": 0.8 * 1.008}}
+        base = dict(base_files(), **{"gate_acid.csv": every_road(as_written)})
+        status, output = self.gate(dict(base_files(), **{"gate_acid.csv": every_road(converted)}), base=base,
+                                   extra=(("gate_acid.csv", acid, acid_truth),))
+        self.assertEqual(status, 0, output)
+        self.assertIn("mend: gate_acid.csv: wrong reading 4", output)
+
+    def test_a_value_lost_is_judged_by_its_own_cell_before_another_cell_of_its_figure(self):
+        # T1's temperature is its calcium's figure: the calcium lost is a figure of its variable lost.
+        twins = "Sample,Ca,Mg,Temp\nT1,12.5,3.1,12.5\nT2,14.0,3.3,11.0\n"
+        twins_truth = "\n".join(["file\tgate_twins.csv", "kind\twater", "table\ttwins", "header\t1",
+                                 "analyses\t2-3", "col\tSample\tname", "col\tCa\tCa mg/L", "col\tMg\tMg mg/L",
+                                 "col\tTemp\tother temperature"]) + "\n"
+        base_twins = {"T1": {"Ca": 12.5, "Mg": 3.1, "Temp": 12.5}, "T2": {"Ca": 14.0, "Mg": 3.3, "Temp": 11.0}}
+        base = dict(base_files(), **{"gate_twins.csv": every_road(base_twins)})
+        extra = (("gate_twins.csv", twins, twins_truth),)
+        tree = dict(base, **{"gate_twins.csv": every_road(edited(base_twins, T1={"Ca": None}))})
+        status, output = self.gate(tree, base=base, extra=extra)
+        self.assertEqual(status, 1, output)
+        self.assertIn("LOSS value lost: gate_twins.csv [csv file] [twins] 'Ca': 1", output)
+        # The temperature, which the truth names no variable, left out: a mend.
+        tree = dict(base, **{"gate_twins.csv": every_road(edited(base_twins, drop_keys=("Temp",)))})
+        status, output = self.gate(tree, base=base, extra=extra)
+        self.assertEqual(status, 0, output)
+        self.assertIn("mend: gate_twins.csv: no variable 4", output)
+
+    def test_a_sample_of_a_judged_table_that_held_values_is_no_analysis_only_where_it_held_none(self):
+        # A sample of the waters' table that no row of the file gives: left out, it is lost where
+        # it held values, and stood for no analysis where it held none.
+        for what, values, status in (("with values", {"Ca": 99.0, "Mg": 1.5}, 1), ("without values", {}, 0)):
+            with self.subTest(what):
+                base = base_files()
+                base["gate_waters.csv"] = every_road(dict(BASE_WATERS, X9=values))
+                status_seen, output = self.gate(base_files(), base=base)
+                self.assertEqual(status_seen, status, output)
+                if status:
+                    self.assertIn("LOSS sample lost: gate_waters.csv [csv file] dataset data: 1", output)
+                else:
+                    self.assertIn("no analysis 2", output)
+
+    def test_a_limit_stored_as_itself_or_its_half_is_traced_to_its_cell(self):
+        # A turbidity the truth names no variable, "<0.5" on L1: what a base stored of it, as the
+        # limit or as half of it, left out, is a mend; a figure no cell gives is a loss.
+        limits = "Sample,Ca,Mg,Turb\nL1,40.0,12.0,<0.5\nL2,41.0,13.0,1.5\n"
+        limits_truth = "\n".join(["file\tgate_limits.csv", "kind\twater", "table\tlimits", "header\t1",
+                                  "analyses\t2-3", "col\tSample\tname", "col\tCa\tCa mg/L", "col\tMg\tMg mg/L",
+                                  "col\tTurb\tother turbidity"]) + "\n"
+        extra = (("gate_limits.csv", limits, limits_truth),)
+        tree_limits = {"L1": {"Ca": 40.0, "Mg": 12.0}, "L2": {"Ca": 41.0, "Mg": 13.0}}
+        for what, stored, status in (("the limit", 0.5, 0), ("half the limit", 0.25, 0), ("a third of it", 0.5 / 3, 1)):
+            with self.subTest(what):
+                base_limits = edited(tree_limits, L1={"Turb": stored}, L2={"Turb": 1.5})
+                base = dict(base_files(), **{"gate_limits.csv": every_road(base_limits)})
+                tree = dict(base_files(), **{"gate_limits.csv": every_road(tree_limits)})
+                status_seen, output = self.gate(tree, base=base, extra=extra)
+                self.assertEqual(status_seen, status, output)
+                if status:
+                    self.assertIn("LOSS value of no cell lost: gate_limits.csv [csv file] [limits] Turb: 1", output)
+                else:
+                    self.assertIn("mend: gate_limits.csv: no variable 4", output)
+
+    def test_the_gates_own_cases_are_judged_by_their_truth(self):
+        # A case of the gate's own folder (bench/value_gate/cases) with a column truth: an analysis
+        # of it lost is named by its row, as the truth judges it.
+        case = "metals_sheet_ugl.xlsx"
+        with open(os.path.join(REPO, "bench", "value_gate", "truth", case + ".truth"), encoding="utf-8") as stream:
+            case_truth = stream.read()
+        metals = {"W-1": {"Ba": 0.05, "U": 0.002, "Pb": 0.001, "Sr": 0.4, "Fe": 0.12, "Mn": 0.03, "Zn": 0.005},
+                  "W-2": {"Ba": 0.051, "U": 0.003, "Pb": 0.002, "Sr": 0.401, "Fe": 0.121, "Mn": 0.031, "Zn": 0.006}}
+
+        def with_case(samples):
+            lines = facts(base_files()).splitlines()
+            lines += [line.replace("\tdata\t", "\tmetals / metals\t") for line in
+                      road_facts(case, "workbook quick", samples)]
+            return "\n".join(lines) + "\n"
+
+        status, output = self.gate_facts(with_case(metals), with_case(edited(metals, drop_samples=("W-2",))),
+                                         truths=((case, case_truth),))
+        self.assertEqual(status, 1, output)
+        self.assertIn(f"LOSS analysis lost: {case} [workbook quick] [metals] row 4: 1", output)
 
     def test_the_list_of_what_is_still_read_wrong_may_not_grow(self):
         header_own_way = edited(BASE_WATERS)
@@ -291,4 +426,5 @@ class Base(unittest.TestCase):
 
 if __name__ == "__main__":
     SCRIPT = sys.argv.pop(1)
+    REPO = os.path.dirname(os.path.dirname(os.path.abspath(SCRIPT)))
     unittest.main()
