@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,8 @@ const Case CASES[] = {
     {"REE_CHONDRITE", ".pdf", &DiagramPage::export_pdf},
     {"SPIDER_PRIMITIVE_MANTLE", ".svg", &DiagramPage::export_svg},
     {"SPIDER_PRIMITIVE_MANTLE", ".pdf", &DiagramPage::export_pdf},
+    {"PEARCE_NB_YB_TH_YB", ".svg", &DiagramPage::export_svg},
+    {"PEARCE_NB_YB_TH_YB", ".pdf", &DiagramPage::export_pdf},
 };
 
 // Named in a test's output by what it exports, not by its bytes (a member pointer's
@@ -156,6 +159,25 @@ TEST_P(ExportProgressTest, AWindowsCloseAskedDuringAnExportIsRefused)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u' ').toStdString();
 }
 
+// So is a dialog's close, the window system's or another dialog's own: the dialog is still
+// open when the writer ends.
+TEST_P(ExportProgressTest, ADialogsCloseAskedDuringAnExportIsRefused)
+{
+    QDialog other;
+    other.setWindowTitle(QStringLiteral("Another dialog"));
+    other.show();
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    ASSERT_TRUE(other.isVisible());
+    int ticks = 0;
+    export_progress_hook() = [&](QProgressDialog&) {
+        if (ticks++ == 0) QCoreApplication::postEvent(other.windowHandle(), new QCloseEvent);
+    };
+    run_export();
+    EXPECT_GT(ticks, 1);
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(informations.size(), 1);
+}
+
 TEST_P(ExportProgressTest, AFailurePartWaySaysSoAndKeepsTheEarlierFile)
 {
     QFile earlier(target());
@@ -190,9 +212,14 @@ TEST_P(MatrixExportLayoutTest, TheWindowPaintsWhileTheMarkersAreLaidOut)
     EXPECT_EQ(files(), QStringList{QFileInfo(target()).fileName()});
 }
 
+// The pages whose renders place their markers before the writer begins, as a matrix's.
 const Case MATRIX_CASES[] = {
     {"HARKER_MATRIX", ".svg", &DiagramPage::export_svg},
     {"FENNER_MATRIX", ".svg", &DiagramPage::export_svg},
+    {"TAS", ".svg", &DiagramPage::export_svg},
+    {"AFM", ".svg", &DiagramPage::export_svg},
+    {"PEARCE_NB_YB_TH_YB", ".svg", &DiagramPage::export_svg},
+    {"GENERIC_XY", ".svg", &DiagramPage::export_svg},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, ExportProgressTest, ::testing::ValuesIn(CASES), case_name);
