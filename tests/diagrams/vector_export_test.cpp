@@ -896,3 +896,34 @@ TEST(SvgDocument, MarkersInARowShareTheirTooltip)
     EXPECT_TRUE(svg.contains("<use href=\"#mk0\" x=\"80\" y=\"50\"/>\n</g><g><title>W-2</title><line class=\"sample\""));
     EXPECT_TRUE(svg.contains("stroke-linecap=\"square\"/>\n</g><use href=\"#mk0\" x=\"150\" y=\"50\"/>\n</svg>"));
 }
+
+// A legend's lines lie in the legend's box, over the markers it may cover: neither writer
+// cases them, while a boundary over the same marker is cased around it.
+TEST(VectorExport, ALegendsLinesAreNeverCasedAndABoundaryIs)
+{
+    testing_support::ensure_gui_application();
+    const auto record = [](bool legend_line) {
+        RenderedDiagram rendered = make_record(300, 200);
+        rendered.points = {make_point(QStringLiteral("sample"), QStringLiteral("circle"), {150, 100}, 5.0)};
+        RenderLine boundary = make_line(QStringLiteral("boundary"), {100, 100}, {200, 100});
+        boundary.above_samples = true;
+        rendered.lines = {boundary};
+        if (legend_line) {
+            RenderLine swatch = make_line(QStringLiteral("legend_line_sample"), {140, 100}, {160, 100});
+            swatch.above_samples = true;
+            rendered.lines.push_back(swatch);
+        }
+        return rendered;
+    };
+    const std::string svg = rendered_svg_document(record(true), {12.0, 8.0}).toStdString();
+    EXPECT_NE(svg.find("boundary_casing"), std::string::npos);
+    EXPECT_EQ(svg.find("legend_line_sample_casing"), std::string::npos);
+    // The PDF draws the legend's line and nothing more for it: one stroke of a segment.
+    const auto strokes = [](const RenderedDiagram& rendered) {
+        const QByteArray pdf = writer_checks::pdf_with_plain_streams(rendered_pdf_document(rendered));
+        return pdf.count(" l S");
+    };
+    const qsizetype without = strokes(record(false));
+    EXPECT_GT(without, 1) << "the boundary and its casing's pieces";
+    EXPECT_EQ(strokes(record(true)), without + 1);
+}

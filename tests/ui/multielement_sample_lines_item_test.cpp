@@ -883,3 +883,51 @@ TEST(MultielementSampleLinesItem, TheLastOpaqueLineLiesOnTopAsIsZoomedAndTurned)
         EXPECT_EQ(qRed(on_line), 0) << transform.m11() << " " << transform.m12();
     }
 }
+
+// Opaque lines of looks of different widths, crossing: each look keeps its own width,
+// whether the looks are laid one over another or in turn, as each line drawn alone.
+TEST(MultielementSampleLinesItem, LooksOfDifferentWidthsKeepEachItsWidth)
+{
+    struct Drawn {
+        const char* sample;
+        const char* color;
+        double width;
+        std::vector<Point> points;
+    };
+    const auto record_of_widths = [](const std::vector<Drawn>& lines) {
+        auto record = std::make_shared<RenderedMultielementDiagram>();
+        MultielementSampleLines& flat = record->sample_lines;
+        for (const Drawn& line : lines) {
+            flat.add_owner(QString::fromLatin1(line.sample), QString::fromLatin1(line.sample),
+                           {.color = QString::fromLatin1(line.color), .width = line.width, .line_style = "solid",
+                            .opacity = 1.0},
+                           true);
+            flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(line.points.size()));
+            flat.points.insert(flat.points.end(), line.points.begin(), line.points.end());
+        }
+        return record;
+    };
+    // The rows of column `x` the red line covers more than half.
+    const auto red_rows = [](const QImage& image, int x) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            rows += qRed(pixel) > 190 && qGreen(pixel) < 160 && qBlue(pixel) < 160;
+        }
+        return rows;
+    };
+    const Drawn thin{"a", "#0000ff", 1.0, {{10, 30}, {110, 30}}};
+    const Drawn wide{"b", "#ff0000", 8.0, {{10, 80}, {110, 80}}};
+    const Drawn across{"c", "#0000ff", 1.0, {{60, 10}, {60, 110}}};
+    const QImage alone = painted(record_of_widths({wide}), QTransform());
+    const int width_alone = red_rows(alone, 30);
+    EXPECT_GE(width_alone, 7);
+    for (const std::vector<Drawn>& lines : {std::vector<Drawn>{thin, wide}, std::vector<Drawn>{wide, thin},
+                                            std::vector<Drawn>{thin, wide, across}}) {
+        SCOPED_TRACE(lines.size());
+        const QImage image = painted(record_of_widths(lines), QTransform());
+        EXPECT_EQ(red_rows(image, 30), width_alone);
+        EXPECT_EQ(red_rows(image, 90), width_alone);
+        EXPECT_EQ(image.pixel(30, 80), alone.pixel(30, 80));
+    }
+}
