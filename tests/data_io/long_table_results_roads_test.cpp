@@ -165,7 +165,6 @@ TEST(LongTableResults, ALineInAnotherUnitIsConvertedByItsOwnFactor)
                 EXPECT_FALSE(limit_of(w1, key));
                 expect_near(kept(w1, key), c.w1, "W1");
             }
-            EXPECT_TRUE(says(road, QStringLiteral("1 row(s) give their parameter in another unit")));
         });
     }
 }

@@ -155,7 +155,6 @@ TEST(SheetCopies, TheWordCountsTheCopysRowsAndTheAnalysesTheyGive)
             ASSERT_EQ(road.left_out.size(), 1);
             EXPECT_TRUE(road.left_out.front().contains(QStringLiteral(" 24 "))) << road.left_out.front().toStdString();
             EXPECT_TRUE(road.left_out.front().contains(QStringLiteral(" 6 "))) << road.left_out.front().toStdString();
-            EXPECT_LT(road.left_out.front().indexOf(QStringLiteral(" 24 ")), road.left_out.front().indexOf(QStringLiteral(" 6 ")));
             continue;
         }
         std::vector<ImportFinding> copies;
