@@ -122,8 +122,15 @@ void DatasetBuilder::settle_column_units()
     // evidence) is a water's, whatever its elements: its strontium and barium are read
     // per litre as its iron is. The headers' reading judges so too.
     if (!_water_table) {
-        QStringList units;
+        // Asked in turn: the first unit not of a litre settles it.
+        bool any = false;
+        bool per_litre = true;
+        const auto take = [&](const QString& unit) {
+            any = true;
+            per_litre = unit_given_per_litre(unit);
+        };
         const auto unit_of = [&](const QString& header, const QString& canonical) {
+            if (!per_litre) return;
             auto given = given_units.find(header);
             // A recipe's unit the review proposed from the names is the names' still.
             if (given != given_units.end() && !_arguments.read_file_name_units
@@ -136,20 +143,20 @@ void DatasetBuilder::settle_column_units()
                                given != given_units.end() && !trimmed(given->second).isEmpty()
                                    ? std::optional<QString>(given->second)
                                    : unit_of_unit_form(shown_header(header)));
-            units.append(unit.value_or(QString()));
+            take(unit.value_or(QString()));
         };
         for (const auto& [canonical, header] : _column_map.chemistry) unit_of(header, canonical);
         for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
             for (const QString& header : headers) unit_of(header, canonical);
         for (const ColumnKeptApart& column : _column_map.kept_apart) unit_of(column.header, column.variable);
-        for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element) {
-            if (element->unit) units.append(*element->unit);
-            else if (auto given = given_units.find(element.key()); given != given_units.end()) units.append(given->second);
+        for (auto element = _element_headers.constBegin(); per_litre && element != _element_headers.constEnd(); ++element) {
+            if (element->unit) take(*element->unit);
+            else if (auto given = given_units.find(element.key()); given != given_units.end()) take(given->second);
             else if (auto row = _element_row_units.find(element.key()); row != _element_row_units.end())
-                units.append(row->second);
-            else units.append(QString());
+                take(row->second);
+            else take(QString());
         }
-        if (chemistry_given_per_litre(units)) {
+        if (any && per_litre) {
             _water_table = true;
             _rock_table = false;
         }

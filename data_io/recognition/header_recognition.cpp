@@ -219,9 +219,9 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
     return chemistry_given_per_litre(element_units);
 }
 
-bool chemistry_given_per_litre(const QStringList& units)
+bool unit_given_per_litre(const QString& unit)
 {
-    if (units.isEmpty()) return false;
+    // A unit with its species ("µg/L as Fe") is of a litre all the same.
     static const QSet<QString> per_litre = [] {
         QSet<QString> out;
         for (const KnownUnit& known : known_units())
@@ -230,13 +230,15 @@ bool chemistry_given_per_litre(const QStringList& units)
                 out.insert(QString::fromUtf16(known.unit));
         return out;
     }();
-    // A unit with its species ("µg/L as Fe") is of a litre all the same.
-    return std::all_of(units.begin(), units.end(), [](const QString& unit) {
-        if (trimmed(unit).isEmpty()) return false;
-        const QString canonical = canonical_unit(unit);
-        const QString plain = split_basis(canonical).first;
-        return per_litre.contains(canonical) || (!plain.isEmpty() && per_litre.contains(plain));
-    });
+    if (trimmed(unit).isEmpty()) return false;
+    const QString canonical = canonical_unit(unit);
+    const QString plain = split_basis(canonical).first;
+    return per_litre.contains(canonical) || (!plain.isEmpty() && per_litre.contains(plain));
+}
+
+bool chemistry_given_per_litre(const QStringList& units)
+{
+    return !units.isEmpty() && std::all_of(units.begin(), units.end(), unit_given_per_litre);
 }
 
 bool water_of_ions(const ColumnMap& map)
@@ -1048,20 +1050,35 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         }
         return any;
     };
+    // The unit each header gives its variable, worked out once for both questions below.
+    struct HeaderUnit {
+        std::size_t variable;
+        QString header;
+        std::optional<QString> unit;
+    };
+    std::vector<HeaderUnit> header_units;
+    const auto unit_given = [&](std::size_t v, const QString& header) -> std::optional<QString> {
+        for (const HeaderUnit& known : header_units)
+            if (known.variable == v && known.header == header) return known.unit;
+        header_units.push_back({v, header, unit_of_column(header, CHEMISTRY_ALIASES[v].first, unit_of_unit_form(header))});
+        return header_units.back().unit;
+    };
     const bool water = [&] {
         ColumnMap present;
         for (const std::size_t v : variables_named)
             if (!given_in_per_cent_alone(v)) present.chemistry.insert_or_assign(CHEMISTRY_ALIASES[v].first, QString());
         if (water_of_ions(present)) return true;
-        // Or by its units: every column of its variables given per litre.
-        QStringList units;
+        // Or by its units: every column of its variables given per litre (asked in turn,
+        // and settled by the first that is not).
+        bool any = false;
         for (const std::size_t v : variables_named)
             for (const QString& key : chemistry_keys[v])
                 if (auto it = normalized.find(key); it != normalized.end())
-                    for (const KeyedHeader& h : it->second)
-                        units.append(unit_of_column(h.header, CHEMISTRY_ALIASES[v].first, unit_of_unit_form(h.header))
-                                         .value_or(QString()));
-        return chemistry_given_per_litre(units);
+                    for (const KeyedHeader& h : it->second) {
+                        any = true;
+                        if (!unit_given_per_litre(unit_given(v, h.header).value_or(QString()))) return false;
+                    }
+        return any;
     }();
     // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
     // ions that are elements too are its elements.
@@ -1106,7 +1123,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         std::vector<detail::VariableHeader> given;
         bool any_unit = false;
         for (const QString& header : headers) {
-            given.push_back({header, unit_of_column(header, canonical, unit_of_unit_form(header)), position.value(header)});
+            given.push_back({header, unit_given(v, header), position.value(header)});
             any_unit = any_unit || given.back().unit.has_value();
         }
         if (any_unit) {

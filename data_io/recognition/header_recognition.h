@@ -134,6 +134,9 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
 // gives one), and every one is an amount per litre. Such a table is a water's (or a
 // leachate's) whatever its elements: no rock is weighed by the litre.
 bool chemistry_given_per_litre(const QStringList& units);
+// Whether one such unit is an amount per litre (an empty one is not): a table's units
+// asked in turn settle the question above at the first that is not.
+bool unit_given_per_litre(const QString& unit);
 
 QString total_hardness_note(const QStringList& headers);
 // Whether a header gives a field kit's alkalinity titrated with its weak acid
