@@ -4,6 +4,8 @@
 #include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
+#include "core/text_answers.h"
+
 #include <algorithm>
 
 namespace varonite {
@@ -418,7 +420,9 @@ std::optional<QString> species_first_unit(const QString& text)
     return written;
 }
 
-std::optional<QString> unit_of_header_text(const QString& text)
+namespace {
+
+std::optional<QString> unit_read_of_header_text(const QString& text)
 {
     const auto [rest, basis] = split_basis(text);
     const QString quotients = with_units_as_quotients(rest);
@@ -436,6 +440,14 @@ std::optional<QString> unit_of_header_text(const QString& text)
         return unit;
     }
     return unit ? *unit + QStringLiteral(" as ") + basis : QStringLiteral("as ") + basis;
+}
+
+}  // namespace
+
+std::optional<QString> unit_of_header_text(const QString& text)
+{
+    thread_local TextAnswers<std::optional<QString>> answers;
+    return answers(text, unit_read_of_header_text);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "data_io/numbers/missing_values.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/text_answers.h"
 #include "core/text_utils.h"
 #include "core/water_ions.h"
 
@@ -75,7 +76,9 @@ using detail::kFe2O3;
 using detail::kFe2O3T;
 using detail::read_lone_iron_total_as_iron;
 
-std::optional<QString> unit_of_unit_form(const QString& header)
+namespace {
+
+std::optional<QString> unit_read_of_unit_form(const QString& header)
 {
     // A basis after the variable ("NO3-N", "SO4 [mg/L as S]", "Alkalinity as CaCO3") is
     // part of the unit: the unit the rest gives, of that species.
@@ -108,6 +111,21 @@ std::optional<QString> unit_of_unit_form(const QString& header)
     return std::nullopt;
 }
 
+bool read_as_naming_a_column(const QString& header)
+{
+    const QString text = trimmed(header);
+    if (text.isEmpty() || text == u"F") return false;
+    return alias_keys().contains(recognition_key(text));
+}
+
+}  // namespace
+
+std::optional<QString> unit_of_unit_form(const QString& header)
+{
+    thread_local TextAnswers<std::optional<QString>> answers;
+    return answers(header, unit_read_of_unit_form);
+}
+
 QString detail::spelling_key(const QString& header)
 {
     // Two emission lines of one element are two readings, never one header given twice.
@@ -122,9 +140,8 @@ QString detail::spelling_key(const QString& header)
 
 bool names_a_column(const QString& header)
 {
-    const QString text = trimmed(header);
-    if (text.isEmpty() || text == u"F") return false;
-    return alias_keys().contains(recognition_key(text));
+    thread_local TextAnswers<bool> answers;
+    return answers(header, read_as_naming_a_column);
 }
 
 bool detail::is_numbered_copy(const QString& header)
