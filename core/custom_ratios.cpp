@@ -121,10 +121,17 @@ RatioEvaluation evaluate_trace_element_ratio(const Sample& sample, const CustomT
     const auto& chemistry = sample.chemistry;
     const auto num_it = chemistry.find(spec.numerator);
     const auto den_it = chemistry.find(spec.denominator);
-    if (num_it == chemistry.end()) return {std::nullopt, RatioOmissionReason::MISSING_NUMERATOR};
-    if (den_it == chemistry.end()) return {std::nullopt, RatioOmissionReason::MISSING_DENOMINATOR};
-    double numerator = num_it->second;
-    double denominator = den_it->second;
+    return trace_element_ratio_of(num_it == chemistry.end() ? nullptr : &num_it->second,
+                                  den_it == chemistry.end() ? nullptr : &den_it->second, spec);
+}
+
+RatioEvaluation trace_element_ratio_of(const double* numerator_found, const double* denominator_found,
+                                       const CustomTraceElementRatio& spec)
+{
+    if (numerator_found == nullptr) return {std::nullopt, RatioOmissionReason::MISSING_NUMERATOR};
+    if (denominator_found == nullptr) return {std::nullopt, RatioOmissionReason::MISSING_DENOMINATOR};
+    double numerator = *numerator_found;
+    double denominator = *denominator_found;
     if (!std::isfinite(numerator) || !(numerator > 0.0))
         return {std::nullopt, RatioOmissionReason::NON_POSITIVE_NUMERATOR};
     if (!std::isfinite(denominator) || !(denominator > 0.0))

@@ -70,6 +70,10 @@ CustomTraceElementRatio parse_custom_trace_ratio(const QString& expression,
 
 // Never throws for missing or unusable data: a value or the first omission reason.
 RatioEvaluation evaluate_trace_element_ratio(const Sample& sample, const CustomTraceElementRatio& spec);
+// The same judgement of the two stored numbers, each null where the sample lacks its
+// name: for a reader that found them already.
+RatioEvaluation trace_element_ratio_of(const double* numerator, const double* denominator,
+                                       const CustomTraceElementRatio& spec);
 
 Record custom_ratio_to_dict(const CustomTraceElementRatio& spec);
 // Lenient reader: anything unusable gives no ratio.

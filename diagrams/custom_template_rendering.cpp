@@ -24,6 +24,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <span>
@@ -881,9 +882,13 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
 
     // Samples: three components each, normalised to the calibration total.
     std::vector<VariableResolver> resolvers;
-    for (int i = 0; i < 3; ++i)
-        resolvers.emplace_back(normalized_template_variable(
-            i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString()));
+    // Each component's name as the template stores it, for the reasons of an omission.
+    std::array<QString, 3> stored_variables;
+    for (int i = 0; i < 3; ++i) {
+        if (i < stored_calibration.component_variables.size())
+            stored_variables[static_cast<std::size_t>(i)] = stored_calibration.component_variables[i];
+        resolvers.emplace_back(normalized_template_variable(stored_variables[static_cast<std::size_t>(i)]));
+    }
     RenderedCustomTemplateDiagram out;
     out.warnings = omission_warnings();
     int missing_a = 0, missing_other = 0, invalid_a = 0, invalid_other = 0;
@@ -899,8 +904,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         double values[3] = {0.0, 0.0, 0.0};
         for (int i = 0; i < 3; ++i) {
             const ResolvedVariable result = resolvers[static_cast<std::size_t>(i)].resolve(sample);
-            const QString stored_variable =
-                i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString();
+            const QString& stored_variable = stored_variables[static_cast<std::size_t>(i)];
             if (!result.value) {
                 (i == 0 ? missing_a : missing_other) += 1;
                 reasons << (result.error_reason.isEmpty() ? QStringLiteral("missing component ") + stored_variable

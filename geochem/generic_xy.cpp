@@ -424,6 +424,46 @@ namespace {
 
 using Opt = std::optional<double>;
 
+// One name of a plan read from sample after sample: by its shared text where the sample
+// before held it, else searched. Maps with the same keys stamp hold the same names in
+// the same order, so once a map of a stamp lacks the name every map of it is answered
+// at once. A resolver is asked by one thread at a time, which the hint relies on.
+struct NamedRead {
+    QString name;
+    SharedKey key;
+    mutable std::size_t hint = 0;
+    mutable std::uint32_t lacking_stamp = 0;
+    // Whether the name is "FeO(t)", which a formula reads as total iron.
+    bool total_iron = false;
+
+    NamedRead() = default;
+    explicit NamedRead(const QString& text) : name(text), key(text) {}
+
+    // The stored number under the name, whatever it is; null where the sample lacks it.
+    const double* find(const Sample& sample) const
+    {
+        const auto& chemistry = sample.chemistry;
+        const std::uint32_t stamp = chemistry.keys_stamp();
+        if (stamp != 0 && stamp == lacking_stamp) return nullptr;
+        if (chemistry.names_at(hint, key)) return &(chemistry.begin() + static_cast<std::ptrdiff_t>(hint))->second;
+        const auto found = key.is_null() ? chemistry.find(name) : chemistry.find(key);
+        if (found == chemistry.end()) {
+            if (stamp != 0) lacking_stamp = stamp;
+            return nullptr;
+        }
+        hint = static_cast<std::size_t>(found - chemistry.begin());
+        return &found->second;
+    }
+    // Sample::value of the name: none where it is absent or not finite.
+    std::optional<double> value(const Sample& sample) const
+    {
+        const double* found = find(sample);
+        if (found == nullptr || !std::isfinite(*found)) return std::nullopt;
+        return *found;
+    }
+};
+
+
 bool usable(Opt v) { return v && std::isfinite(*v) && *v > 0.0; }
 
 ResolvedVariable failure(bool invalid, QString reason)
@@ -551,9 +591,11 @@ ResolvedVariable nb_prime_la_core(Opt la, Opt nb, Opt ta)
     return r;
 }
 
-ResolvedVariable resolved_trace_ratio(const Sample& sample, const CustomTraceElementRatio& spec)
+// The trace ratio of two stored numbers already found (null where the sample lacks one).
+ResolvedVariable resolved_trace_ratio(const double* numerator, const double* denominator,
+                                      const CustomTraceElementRatio& spec)
 {
-    const RatioEvaluation evaluation = evaluate_trace_element_ratio(sample, spec);
+    const RatioEvaluation evaluation = trace_element_ratio_of(numerator, denominator, spec);
     ResolvedVariable r;
     r.value = evaluation.value;
     if (evaluation.omission_reason) {
@@ -591,22 +633,22 @@ const QString& total_iron_name()
 
 // A name's value inside a formula: "FeO(t)" is total iron by its rule wherever it
 // stands (a term of a sum, either side of a ratio), any other name its stored value.
-Opt formula_value(const Sample& sample, const QString& lookup)
+Opt formula_value(const Sample& sample, const NamedRead& read)
 {
-    if (lookup == total_iron_name()) {
+    if (read.total_iron) {
         const Opt iron = total_iron_as_feo(sample);
         return iron && std::isfinite(*iron) ? iron : std::nullopt;
     }
-    return sample.value(lookup);
+    return read.value(sample);
 }
 
 // A ratio with total iron on one side, read as a ratio of columns is: absent operands
 // before non-positive ones, and a quotient that is not finite refused.
 ResolvedVariable total_iron_ratio(const Sample& sample, const QString& numerator, const QString& denominator,
-                                  const QString& numerator_lookup, const QString& denominator_lookup)
+                                  const NamedRead& numerator_read, const NamedRead& denominator_read)
 {
-    const Opt top = formula_value(sample, numerator_lookup);
-    const Opt bottom = formula_value(sample, denominator_lookup);
+    const Opt top = formula_value(sample, numerator_read);
+    const Opt bottom = formula_value(sample, denominator_read);
     ResolvedVariable r;
     auto fail = [&](bool invalid, const char* reason) {
         r.invalid_ratio = invalid;
@@ -739,6 +781,10 @@ struct VariableResolver::Plan {
     const NormalizationTable* table = nullptr;
     QString table_label;
     std::optional<double> first_reference, second_reference;  // the table's values for first and second
+    // The names above as they are read (for the trace ratio, first and second): each
+    // finds its entry where the sample before held it.
+    NamedRead first_read, second_read, nb_read, ta_read, canonical_read;
+    std::vector<NamedRead> term_reads;
 };
 
 namespace {
@@ -748,7 +794,7 @@ using Plan = VariableResolver::Plan;
 QString nakamura_label() { return QStringLiteral("Nakamura (1974) chondrite"); }
 using Kind = Plan::Kind;
 
-Plan build_plan(const Sample& sample, const QString& variable)
+Plan plan_of_names(const Sample& sample, const QString& variable)
 {
     Plan plan;
     if (!sample.extra_values.empty()) {
@@ -891,6 +937,21 @@ Plan build_plan(const Sample& sample, const QString& variable)
     return plan;
 }
 
+Plan build_plan(const Sample& sample, const QString& variable)
+{
+    Plan plan = plan_of_names(sample, variable);
+    const bool trace_ratio = plan.kind == Kind::TraceRatio;
+    plan.first_read = NamedRead(trace_ratio ? plan.first : plan.first_lookup);
+    plan.second_read = NamedRead(trace_ratio ? plan.second : plan.second_lookup);
+    plan.nb_read = NamedRead(plan.nb_lookup);
+    plan.ta_read = NamedRead(plan.ta_lookup);
+    plan.canonical_read = NamedRead(plan.canonical);
+    for (const QString& term : plan.term_lookups) plan.term_reads.emplace_back(term);
+    for (NamedRead* read : {&plan.first_read, &plan.second_read}) read->total_iron = read->name == total_iron_name();
+    for (NamedRead& read : plan.term_reads) read.total_iron = read.name == total_iron_name();
+    return plan;
+}
+
 ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QString& variable)
 {
     switch (plan.kind) {
@@ -898,27 +959,27 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::TotalAlkalis: return plain_value(total_alkalis(sample));
     case Kind::TotalIron: return plain_value(total_iron_as_feo(sample));
     case Kind::TotalIronRatio:
-        return total_iron_ratio(sample, plan.first, plan.second, plan.first_lookup, plan.second_lookup);
-    case Kind::NbPrime: return nb_prime_core(sample.value(plan.nb_lookup), sample.value(plan.ta_lookup));
+        return total_iron_ratio(sample, plan.first, plan.second, plan.first_read, plan.second_read);
+    case Kind::NbPrime: return nb_prime_core(plan.nb_read.value(sample), plan.ta_read.value(sample));
     case Kind::ThNbPrime:
     case Kind::NbPrimeLa: {
-        const Opt first = sample.value(plan.first_lookup);
+        const Opt first = plan.first_read.value(sample);
         const bool stop = !first || *first <= 0.0;
-        const Opt nb = stop ? std::nullopt : sample.value(plan.nb_lookup);
-        const Opt ta = stop ? std::nullopt : sample.value(plan.ta_lookup);
+        const Opt nb = stop ? std::nullopt : plan.nb_read.value(sample);
+        const Opt ta = stop ? std::nullopt : plan.ta_read.value(sample);
         return plan.kind == Kind::ThNbPrime ? th_nb_prime_core(first, nb, ta) : nb_prime_la_core(first, nb, ta);
     }
     case Kind::HansenYb:
-        return normalized_concentration_core(sample.value(plan.first_lookup), plan.first, NAKAMURA_1974_CHONDRITE,
+        return normalized_concentration_core(plan.first_read.value(sample), plan.first, NAKAMURA_1974_CHONDRITE,
                                              nakamura_label());
     case Kind::HansenLaYb:
-        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
+        return normalized_ratio_core(plan.first_read.value(sample), plan.second_read.value(sample), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
-    case Kind::StoredSum: return plain_value(sample.value(plan.canonical));
+    case Kind::StoredSum: return plain_value(plan.canonical_read.value(sample));
     case Kind::Sum: {
         double total = 0.0;
         for (qsizetype i = 0; i < plan.terms.size(); ++i) {
-            const Opt term = formula_value(sample, plan.term_lookups[i]);
+            const Opt term = formula_value(sample, plan.term_reads[static_cast<std::size_t>(i)]);
             if (!term) return failure(false, QStringLiteral("missing addend ") + plan.terms[i]);
             total += *term;
         }
@@ -930,7 +991,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::ScalarDivision:
     case Kind::ScalarMultiplication: {
         const bool division = plan.kind == Kind::ScalarDivision;
-        const Opt source = formula_value(sample, plan.first_lookup);
+        const Opt source = formula_value(sample, plan.first_read);
         ResolvedVariable r;
         if (!source) {
             r = failure(false, (division ? QStringLiteral("missing numerator ") : QStringLiteral("missing factor ")) +
@@ -949,12 +1010,14 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         return r;
     }
     case Kind::NormalizedRatio:
-        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
+        return normalized_ratio_core(plan.first_read.value(sample), plan.second_read.value(sample), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
-    case Kind::TraceRatio: return resolved_trace_ratio(sample, CustomTraceElementRatio{plan.first, plan.second, std::nullopt});
+    case Kind::TraceRatio:
+        return resolved_trace_ratio(plan.first_read.find(sample), plan.second_read.find(sample),
+                                    CustomTraceElementRatio{plan.first, plan.second, std::nullopt});
     case Kind::PlainQuotient: {
-        const Opt numerator = sample.value(plan.first_lookup);
-        const Opt denominator = sample.value(plan.second_lookup);
+        const Opt numerator = plan.first_read.value(sample);
+        const Opt denominator = plan.second_read.value(sample);
         if (!numerator || !denominator) return {};
         if (*denominator <= 0.0) return failure(true, QString());
         const double q = *numerator / *denominator;
@@ -963,7 +1026,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         r.value = q;
         return r;
     }
-    case Kind::Column: return plain_value(sample.value(plan.first_lookup));
+    case Kind::Column: return plain_value(plan.first_read.value(sample));
     }
     return {};
 }
@@ -979,6 +1042,10 @@ struct VariableResolver::Cache {
     struct Entry {
         std::vector<QString> chemistry_names;
         std::vector<QString> column_names;
+        // The maps' keys stamps where they had one: a sample whose maps carry both holds
+        // these names without their being read.
+        std::uint32_t chemistry_stamp = 0;
+        std::uint32_t column_stamp = 0;
         Plan plan;
     };
     std::vector<Entry> entries;
@@ -1034,7 +1101,15 @@ VariableResolver& VariableResolver::operator=(VariableResolver&&) noexcept = def
 ResolvedVariable VariableResolver::resolve(const Sample& sample) const
 {
     Cache& cache = *_cache;
+    const std::uint32_t chemistry_stamp = sample.chemistry.keys_stamp();
+    const std::uint32_t column_stamp = sample.extra_values.keys_stamp();
+    const auto stamped_alike = [](std::uint32_t stamp, std::uint32_t kept, bool empty) {
+        return (stamp != 0 && stamp == kept) || (empty && kept == 0);
+    };
     auto matches = [&](const Cache::Entry& e) {
+        if (stamped_alike(chemistry_stamp, e.chemistry_stamp, e.chemistry_names.empty() && sample.chemistry.empty())
+            && stamped_alike(column_stamp, e.column_stamp, e.column_names.empty() && sample.extra_values.empty()))
+            return true;
         return same_names(e.chemistry_names, sample.chemistry) && same_names(e.column_names, sample.extra_values);
     };
     if (cache.last < cache.entries.size() && matches(cache.entries[cache.last]))
@@ -1047,7 +1122,8 @@ ResolvedVariable VariableResolver::resolve(const Sample& sample) const
     // A handful of layouts covers the samples of the datasets shown together.
     constexpr size_t max_entries = 32;
     if (cache.entries.size() >= max_entries) cache.entries.erase(cache.entries.begin());
-    cache.entries.push_back({names_of(sample.chemistry), names_of(sample.extra_values), build_plan(sample, _variable)});
+    cache.entries.push_back({names_of(sample.chemistry), names_of(sample.extra_values), chemistry_stamp, column_stamp,
+                             build_plan(sample, _variable)});
     cache.last = cache.entries.size() - 1;
     return evaluate_plan(cache.entries.back().plan, sample, _variable);
 }
