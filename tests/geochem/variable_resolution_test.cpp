@@ -294,3 +294,46 @@ TEST(VariableResolution, PreparedResolverFollowsEachSamplesNames)
     EXPECT_EQ(distance.resolve(b).value, 3.0);
     EXPECT_EQ(distance.resolve(c).value, 7.0);
 }
+
+TEST(VariableResolution, OneResolverOverSamplesStampedAlikeGivesWhatEachGivesAlone)
+{
+    // Samples as an import lays them out: copies of a stamped template sharing its names
+    // (one with a number that is not finite), a second template of another stamp that
+    // lacks Nb, and samples of no stamp with the names in another order, taking turns,
+    // so that a name's place from the sample before is sometimes wrong and a stamp
+    // lacking a name comes back after another.
+    SmallOrderedMap<QString, double> first;
+    for (const auto& [name, value] : {std::pair{"Nb", 12.0}, {"Y", 30.0}, {"Zr", 150.0}, {"Ti", 6000.0}, {"Hf", 4.5},
+                                      {"La", 20.0}, {"Sm", 5.0}, {"FeO", 8.0}, {"Fe2O3", 2.0}})
+        first[QString::fromLatin1(name)] = value;
+    PrepaidChemistryCopies stamped;
+    stamped.adopt(first);
+    SmallOrderedMap<QString, double> second;
+    for (const auto& [name, value] : {std::pair{"Y", 25.0}, {"Zr", 0.0}, {"Ti", 5000.0}, {"La", 8.0}})
+        second[QString::fromLatin1(name)] = value;
+    PrepaidChemistryCopies lacking;
+    lacking.adopt(second);
+    std::vector<Sample> samples;
+    const auto copy_of = [&](PrepaidChemistryCopies& copies, std::initializer_list<std::pair<const char*, double>> set) {
+        Sample s;
+        s.chemistry = copies.copy();
+        for (const auto& [name, value] : set) s.chemistry.find(QString::fromLatin1(name))->second = value;
+        samples.push_back(std::move(s));
+    };
+    copy_of(stamped, {});
+    copy_of(stamped, {{"Nb", kNan}, {"Hf", 9.0}});
+    copy_of(lacking, {});
+    samples.push_back(make_sample({{"Ti", 4000.0}, {"Zr", 100.0}, {"Y", 20.0}, {"Nb", 2.0}, {"La", 1.0}}));
+    copy_of(lacking, {{"Y", -1.0}});
+    copy_of(stamped, {{"Zr", 0.0}});
+    samples.push_back(make_sample({{"Hf", 3.0}, {"Nb", 1.0}}));
+    copy_of(stamped, {});
+    for (const char* text : {"Nb", "Nb/Y", "Zr/Ti", "Hf/3", "Ti/100", "3*Y", "Sr/2", "La/Sm", "(La/Sm)c", "Zr+Y",
+                             "FeO(t)", "FeO(t)/2", "Nb'"}) {
+        const QString variable = QString::fromLatin1(text);
+        VariableResolver resolver(variable);
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                EXPECT_EQ(resolver.resolve(samples[i]), resolve_variable(samples[i], variable)) << text << " sample " << i;
+    }
+}
