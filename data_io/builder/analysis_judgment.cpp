@@ -593,7 +593,10 @@ QString written_sum_words(const QStringList& headers, const QString& sum, const 
 bool heads_a_total(const QString& header)
 {
     // Most headers are no total: the expression is asked only of those that may be.
-    if (header.size() > 32 || !header.contains(u"otal", Qt::CaseInsensitive)) return false;
+    if (header.size() < 4 || header.size() > 32) return false;
+    if (std::none_of(header.begin(), header.end(), [](QChar c) { return c == u'o' || c == u'O'; })
+        || !header.contains(u"otal", Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression total(
         QStringLiteral(R"(^(?:oxides?\s+)?totals?(?:\s+oxides?)?\s*(?:[(\[]?\s*(?:wt\.?\s*%|%)\s*[)\]]?)?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);

@@ -420,6 +420,9 @@ private:
     // A column as the report names it: by the header it had in the worksheet.
     QString shown_header(const QString& column) const
     {
+        // Only a table a review laid out names its columns otherwise: a file's own table
+        // of a million columns is not looked up a million times over.
+        if (_arguments.column_sources.empty()) return column;
         auto it = _arguments.column_sources.find(column);
         return it == _arguments.column_sources.end() ? column : it->second;
     }

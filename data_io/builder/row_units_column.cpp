@@ -45,8 +45,12 @@ bool holds_a_digit(const QString& text)
 bool heads_row_units(const QString& header)
 {
     const QString text = trim_text(header);
-    for (const char* name : units_column_headers())
-        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+    // A header of another length than every name is none of them (a million columns are
+    // passed over by their lengths).
+    for (const char* name : units_column_headers()) {
+        const QLatin1StringView written(name);
+        if (text.size() == written.size() && text.compare(written, Qt::CaseInsensitive) == 0) return true;
+    }
     return false;
 }
 
