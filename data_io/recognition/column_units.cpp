@@ -857,8 +857,10 @@ std::optional<ElementHeader> element_header(const QString& header)
     {
         qsizetype digits = letters;
         while (digits < head.size() && digits - letters < 3 && head[digits] >= u'0' && head[digits] <= u'9') ++digits;
+        // With nothing after the mass a symbol in lower case is none ("c123"): it is told
+        // by its first letter before any text is made.
         if (letters >= 1 && letters <= 2 && digits - letters >= 2 && head[letters] != u'0'
-            && (digits == head.size() || is_separator(head[digits]))) {
+            && (digits == head.size() || is_separator(head[digits])) && (digits < head.size() || head[0].isUpper())) {
             const QString written = head.left(letters);
             const int mass = head.mid(letters, digits - letters).toInt();
             const QString symbol = written.left(1).toUpper() + written.mid(1).toLower();

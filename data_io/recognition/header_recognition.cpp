@@ -966,9 +966,12 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         QString key = recognition_key(header);
         if (sample_headers && sample_keys.contains(key)) map.sample_headers.append(header);
         if (header.size() <= 24) {
-            QString letters;
+            // Gathered on the stack: a table of a million short headers makes no text of them.
+            QChar gathered[24];
+            qsizetype count = 0;
             for (const QChar c : header)
-                if (c.isLetterOrNumber()) letters.append(c.toLower());
+                if (c.isLetterOrNumber()) gathered[count++] = c.toLower();
+            const QString letters = QString::fromRawData(gathered, count);
             if (ANALYSIS_NAME_HEADERS.contains(letters)) analyses_named = true;
             else if (!profile_header && !set_aside && PROFILE_NAME_HEADERS.contains(letters)) profile_header = header;
             if (!misspelled_sample && !set_aside && !wanted.contains(key) && misspells_a_sample_name(key))

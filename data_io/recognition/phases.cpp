@@ -75,7 +75,8 @@ namespace {
 // reference ("LaN", "Ce_N").
 bool rare_earth_over_a_reference(const QString& header)
 {
-    if (header.size() < 3 || header.size() > 7) return false;
+    // Every symbol opens with a capital: a header that does not is none.
+    if (header.size() < 3 || header.size() > 7 || header.front() < u'A' || header.front() > u'Z') return false;
     for (const char* symbol : RARE_EARTHS_NORMALISED) {
         if (!header.startsWith(QLatin1String(symbol))) continue;
         const QStringView mark = QStringView(header).mid(2);

@@ -367,11 +367,10 @@ QString recognition_key(const QString& header)
     if (const auto [rest, basis] = split_basis(header); !basis.isEmpty() && !rest.isEmpty() && rest != header)
         return recognition_key(rest);
     const QString name = without_method(header);
-    // An oxide typed with a zero for its O ("Na20") is the oxide, not sodium at a mass of 20.
-    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit()
-        && !alias_keys().contains(normalize_column(name)))
-        if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
+    // An oxide typed with a zero for its O ("Na20") is the oxide, not sodium at a mass of 20.
+    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit() && !alias_keys().contains(key))
+        if (std::optional<QString> element = measured_element(name)) return *element;
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
     if (!alias_keys().contains(key)) {
