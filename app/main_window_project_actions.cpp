@@ -84,10 +84,12 @@ std::vector<ImportFinding> import_findings(const std::vector<DatasetPtr>& datase
 }
 
 // Whether a finding tells what was read as it should be (the column that names the
-// samples), which a report gives as information, never among its warnings.
+// samples, or the columns that name a site's visits), which a report gives as
+// information, never among its warnings.
 bool is_information(const ImportFinding& finding)
 {
-    static const QRegularExpression detected(QStringLiteral(R"(\A(?:\[[^\]]*\] )?Detected sample column: )"));
+    static const QRegularExpression detected(
+        QStringLiteral(R"(\A(?:\[[^\]]*\] )?(?:Detected sample column: |The samples are the visits of the sites: ))"));
     return finding.code == FindingCode::Sentence && detected.match(finding.english()).hasMatch();
 }
 

@@ -72,6 +72,16 @@ QString required_literal(QStringView pattern)
     return best;
 }
 
+// A piece of a sentence frame: literal text, or a placeholder (number >= 1).
+struct FramePiece {
+    QString literal;
+    int placeholder = 0;
+    bool nested = false;
+    bool grouped = false;   // a whole number written in the language's digit grouping
+    bool composed = false;  // a part the program composed around data
+    bool made = false;      // one that lists names the import made
+};
+
 struct Tables {
     std::vector<std::pair<QString, QString>> pairs;
     QHash<QString, qsizetype> lookup;  // text of either language -> last row holding it
@@ -94,6 +104,7 @@ struct Tables {
     struct Frame {
         struct Side {
             QString frame;
+            std::vector<FramePiece> pieces;  // the frame parsed once
             QRegularExpression pattern;
             std::vector<int> placeholders;  // placeholder number of each capture group
             QString anchor;                 // the longest literal piece, a cheap pre-check
@@ -135,15 +146,6 @@ constexpr const char8_t* COMBO_ENGLISH_TEXTS[] = {
 
 QString from_u8(const char8_t* text) { return QString::fromUtf8(reinterpret_cast<const char*>(text)); }
 
-// A piece of a sentence frame: literal text, or a placeholder (number >= 1).
-struct FramePiece {
-    QString literal;
-    int placeholder = 0;
-    bool nested = false;
-    bool grouped = false;   // a whole number written in the language's digit grouping
-    bool composed = false;  // a part the program composed around data
-    bool made = false;      // one that lists names the import made
-};
 
 // "%1", "%~1", "%#1", "%^1" and "%@1" are placeholders, "%%" a literal percent sign; any
 // other "%" is text.
@@ -151,28 +153,31 @@ std::vector<FramePiece> parse_frame(const QString& frame)
 {
     std::vector<FramePiece> pieces;
     QString literal;
-    for (qsizetype i = 0; i < frame.size(); ++i) {
-        const QChar c = frame[i];
-        if (c == u'%' && i + 1 < frame.size()) {
-            const bool nested = frame[i + 1] == u'~';
-            const bool grouped = frame[i + 1] == u'#';
-            const bool made = frame[i + 1] == u'@';
-            const bool composed = made || frame[i + 1] == u'^';
-            const qsizetype digit = nested || grouped || composed ? i + 2 : i + 1;
-            if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
-                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false, false, false, false});
-                pieces.push_back({{}, frame[digit].digitValue(), nested, grouped, composed, made});
-                i = digit;
-                continue;
-            }
-            if (frame[i + 1] == u'%') {
-                literal += u'%';
-                ++i;
-                continue;
-            }
+    // The run of plain text since the last mark, taken whole.
+    qsizetype run = 0;
+    const auto take_run = [&](qsizetype end) {
+        if (end > run) literal += QStringView(frame).sliced(run, end - run);
+    };
+    for (qsizetype i = frame.indexOf(u'%'); i >= 0 && i + 1 < frame.size(); i = frame.indexOf(u'%', i + 1)) {
+        const QChar next = frame[i + 1];
+        const bool nested = next == u'~';
+        const bool grouped = next == u'#';
+        const bool made = next == u'@';
+        const bool composed = made || next == u'^';
+        const qsizetype digit = nested || grouped || composed ? i + 2 : i + 1;
+        if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
+            take_run(i);
+            if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false, false, false, false});
+            pieces.push_back({{}, frame[digit].digitValue(), nested, grouped, composed, made});
+            i = digit;
+            run = digit + 1;
+        } else if (next == u'%') {
+            take_run(i + 1);  // one of the two
+            i += 1;
+            run = i + 1;
         }
-        literal += c;
     }
+    take_run(frame.size());
     if (!literal.isEmpty()) pieces.push_back({literal, 0, false, false, false, false});
     return pieces;
 }
@@ -193,8 +198,9 @@ Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested, QSet<int
 {
     Tables::Frame::Side side;
     side.frame = frame;
+    side.pieces = parse_frame(frame);
     QString pattern;
-    for (const FramePiece& piece : parse_frame(frame)) {
+    for (const FramePiece& piece : side.pieces) {
         if (piece.placeholder == 0) {
             pattern += QRegularExpression::escape(piece.literal);
             if (piece.literal.size() > side.anchor.size()) side.anchor = piece.literal;
@@ -212,10 +218,10 @@ Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested, QSet<int
     return side;
 }
 
-qsizetype literal_length(const QString& frame)
+qsizetype literal_length(const std::vector<FramePiece>& pieces)
 {
     qsizetype length = 0;
-    for (const FramePiece& piece : parse_frame(frame)) length += piece.literal.size();
+    for (const FramePiece& piece : pieces) length += piece.literal.size();
     return length;
 }
 
@@ -239,9 +245,8 @@ void for_each_word(QStringView text, Visit&& visit)
 // The longest word a text fitting the frame must hold as a word of its own: one that a
 // literal piece bounds on both sides, by a non-word character or the frame's start or
 // end. A word touching a placeholder is not one, since the value may run on into it.
-QString frame_key_word(const QString& frame)
+QString frame_key_word(const std::vector<FramePiece>& pieces)
 {
-    const std::vector<FramePiece> pieces = parse_frame(frame);
     QString best;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         if (pieces[p].placeholder != 0) continue;
@@ -277,8 +282,8 @@ Tables build_tables()
                 Tables::Frame frame;
                 frame.english = frame_side(t.pairs.back().first, frame.nested, frame.composed, frame.made);
                 frame.spanish = frame_side(t.pairs.back().second, frame.nested, frame.composed, frame.made);
-                frame.literal_length = literal_length(t.pairs.back().first);
-                frame.opens_with_words = parse_frame(t.pairs.back().first).front().placeholder == 0;
+                frame.literal_length = literal_length(frame.english.pieces);
+                frame.opens_with_words = frame.english.pieces.front().placeholder == 0;
                 t.frames.push_back(std::move(frame));
             }
         }
@@ -300,7 +305,7 @@ Tables build_tables()
         for (const Tables::Frame::Side* side : {&frame.english, &frame.spanish}) {
             // A side without literal text is never tried (see read_by_side).
             if (!side->anchor.isEmpty()) {
-                const QString word = frame_key_word(side->frame);
+                const QString word = frame_key_word(side->pieces);
                 if (word.isEmpty())
                     t.sides_without_word.push_back(side_number);
                 else
@@ -471,12 +476,13 @@ struct FrameMarks {
     const QSet<int>& made;
 };
 
-// Fills a frame with placeholder values; nested values are shown in the language.
-QString fill_frame(const QString& frame, const QHash<int, QString>& values, const FrameMarks& marks,
+// Fills a frame, as its pieces, with placeholder values; nested values are shown in the
+// language.
+QString fill_frame(const std::vector<FramePiece>& pieces, const QHash<int, QString>& values, const FrameMarks& marks,
                    QStringView language)
 {
     QString result;
-    for (const FramePiece& piece : parse_frame(frame)) {
+    for (const FramePiece& piece : pieces) {
         if (piece.placeholder == 0) {
             result += piece.literal;
             continue;
@@ -494,12 +500,14 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
             result += value;
             continue;
         }
-        // An interface text, or a list of them ("missing X SiO2, missing Y K2O"): a
-        // list is read item by item unless the table holds it whole. A sentence with a
-        // comma ("worksheet 'Data', cell C2: ...") is read whole when its items are not
-        // all interface texts: one of them may happen to fit a frame, the rest not.
-        if (value.contains(QStringLiteral(", ")) && !tables().lookup.contains(value)) {
-            QStringList items = value.split(QStringLiteral(", "));
+        // An interface text, or a list of them ("missing X SiO2, missing Y K2O"; items
+        // that hold commas of their own are joined with "; "): a list is read item by
+        // item unless the table holds it whole. A sentence with a comma ("worksheet
+        // 'Data', cell C2: ...") is read whole when its items are not all interface
+        // texts: one of them may happen to fit a frame, the rest not.
+        const QString joint = value.contains(QStringLiteral("; ")) ? QStringLiteral("; ") : QStringLiteral(", ");
+        if (value.contains(joint) && !tables().lookup.contains(value)) {
+            QStringList items = value.split(joint);
             bool every_item = true;
             for (QString& item : items) {
                 QString translated = translate_text(item, language);
@@ -507,7 +515,7 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
                 item = std::move(translated);
             }
             const QString whole = every_item ? QString() : translate_text(value, language);
-            result += every_item || whole == value ? items.join(QStringLiteral(", ")) : whole;
+            result += every_item || whole == value ? items.join(joint) : whole;
         } else {
             result += translate_text(value, language);
         }
@@ -525,7 +533,7 @@ std::optional<QString> read_by_side(const Tables::Frame& frame, const Tables::Fr
     QHash<int, QString> values;
     for (std::size_t i = 0; i < side.placeholders.size(); ++i)
         values.insert(side.placeholders[i], m.captured(int(i) + 1));
-    return fill_frame(english ? frame.english.frame : frame.spanish.frame, values,
+    return fill_frame(english ? frame.english.pieces : frame.spanish.pieces, values,
                       {frame.nested, frame.composed, frame.made}, language);
 }
 
@@ -936,7 +944,7 @@ QString translate_frame(const QString& english_frame, const QStringList& values,
         if (row == rows.constEnd()) gather_marks(english_frame.toStdString(), own);
         const FrameMarkSets& marks = row == rows.constEnd() ? own : *row;
         if (marks.nested.isEmpty() && marks.composed.isEmpty())
-            return fill_frame(english_frame, by_number, {marks.nested, marks.composed, marks.made}, language);
+            return fill_frame(parse_frame(english_frame), by_number, {marks.nested, marks.composed, marks.made}, language);
     }
     return translate_frame_through_table(english_frame, values, language);
 }
@@ -950,19 +958,20 @@ QString translate_frame_through_table(const QString& english_frame, const QStrin
     if (const auto it = t.frame_by_english.constFind(english_frame); it != t.frame_by_english.constEnd()) {
         const Tables::Frame& frame = t.frames[std::size_t(*it)];
         const bool english = normalize_language_code(language) == QLatin1String("en");
-        return fill_frame(english ? frame.english.frame : frame.spanish.frame, by_number,
+        return fill_frame(english ? frame.english.pieces : frame.spanish.pieces, by_number,
                           {frame.nested, frame.composed, frame.made}, language);
     }
     // A frame without a row: its nested values and composed parts still follow the language.
     QSet<int> nested;
     QSet<int> composed;
     QSet<int> made;
-    for (const FramePiece& piece : parse_frame(english_frame)) {
+    const std::vector<FramePiece> pieces = parse_frame(english_frame);
+    for (const FramePiece& piece : pieces) {
         if (piece.nested) nested.insert(piece.placeholder);
         if (piece.composed) composed.insert(piece.placeholder);
         if (piece.made) made.insert(piece.placeholder);
     }
-    return fill_frame(english_frame, by_number, {nested, composed, made}, language);
+    return fill_frame(pieces, by_number, {nested, composed, made}, language);
 }
 
 std::optional<QString> translate_by_frame(const QString& text, QStringView language, FrameSearch search)

@@ -150,6 +150,8 @@ SettledReading DatasetBuilder::read_value(std::size_t row, const QString& raw, i
 void RowWork::LaboratoryCodes::count(std::size_t meaning, std::size_t row, const QString& code)
 {
     ++cells[meaning];
+    first_row[meaning] = std::min(first_row[meaning], row);
+    last_row[meaning] = std::max(last_row[meaning], row);
     // The codes first seen earliest in the rows this thread read: whatever order its
     // blocks came in, the few first seen earliest in the whole table are among them.
     std::vector<FirstSeenCode>& seen = codes[meaning];

@@ -126,6 +126,7 @@ Dataset DatasetBuilder::build()
             arguments.column_units = {};
             arguments.column_sources = {};
             arguments.sample_column = pivot->table.columns.front();
+            arguments.samples_named_by = pivot->samples_named_by;
             return dataset_from_text_table(pivot->table, arguments);
         }
         if (!why.isEmpty()) {
@@ -368,7 +369,11 @@ bool DatasetBuilder::choose_identifier()
     // An identifier the user chose by hand names the samples as chosen.
     if (_column_map.sample && !_arguments.keeps_its_identifier) name_from_a_column_distinct_in_every_row();
     // Quoted, so that a column the import named by its place reads in the window's language.
-    if (_column_map.sample)
+    // A table of one result per line whose samples are its sites' visits names them by
+    // columns of its own, no column of this table's.
+    if (_column_map.sample && !_arguments.samples_named_by.isEmpty() && _arguments.sample_column == _column_map.sample)
+        warn(_arguments.samples_named_by);
+    else if (_column_map.sample)
         warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
@@ -389,6 +394,7 @@ bool DatasetBuilder::choose_identifier()
         const PhaseReading phases = read_phases(phased);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
+        _column_map.phase_columns = phases.note.isEmpty() ? QStringList() : phases.set_aside;
         if (!_column_map.hardness.isEmpty()) {
             QStringList hardness;
             for (const QString& column : _column_map.hardness) hardness.append(shown_header(column));
@@ -1040,9 +1046,12 @@ void DatasetBuilder::build_samples()
     warn_unnamed_rows(works);
     warn_left_out_rows(blank_rows);
     warn_rows_of_no_analysis();
+    // The lines of cells that name their columns, which tell no column's reading.
+    _cell_lines_from = _dataset.warnings.size();
     warn_missing_codes(works);
     warn_instrument_family_cells(works);
     warn_laboratory_codes(works);
+    _cell_lines_to = _dataset.warnings.size();
     warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];

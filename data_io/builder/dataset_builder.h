@@ -77,6 +77,9 @@ struct DatasetFromRowsArguments {
     // column of a table of one result per line, turned into analyses), whatever its
     // header reads as.
     std::optional<QString> sample_column = std::nullopt;
+    // Where that table's samples are the visits of its sites: the words that say which
+    // columns name them (the site's, the date's), said in the place of the sample column.
+    QString samples_named_by = {};
     // Where a column gives each row's unit and the table was written again with every
     // row's figures in one unit: what that column said, whose unit the figures now are.
     std::optional<detail::RowUnitsReading> rows_in_one_unit = std::nullopt;

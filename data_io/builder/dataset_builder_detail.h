@@ -20,6 +20,7 @@
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/instrument_families.h"
 #include "data_io/rows/sample_naming.h"
+#include "data_io/vocabulary/bases.h"
 
 #include <QHash>
 #include <QSet>
@@ -248,8 +249,17 @@ struct RowWork {
     struct LaboratoryCodes {
         std::array<std::int64_t, kLaboratoryCodeMeanings> cells{};
         std::array<std::vector<FirstSeenCode>, kLaboratoryCodeMeanings> codes;
+        // The first and last rows that hold a code of each meaning, as the report spans them.
+        std::array<std::size_t, kLaboratoryCodeMeanings> first_row = filled_rows(SIZE_MAX);
+        std::array<std::size_t, kLaboratoryCodeMeanings> last_row = filled_rows(0);
         // Counts a cell of `code` at `row`, keeping the few codes first seen earliest.
         void count(std::size_t meaning, std::size_t row, const QString& code);
+        static constexpr std::array<std::size_t, kLaboratoryCodeMeanings> filled_rows(std::size_t row)
+        {
+            std::array<std::size_t, kLaboratoryCodeMeanings> out{};
+            out.fill(row);
+            return out;
+        }
     };
     static constexpr std::size_t kCodesTold = 3;
     std::map<int, LaboratoryCodes> laboratory_codes;
@@ -373,16 +383,24 @@ private:
     // unit form (with `header_words`, any unit its header's words write), a units row's,
     // or the caller's where no recipe gives the units; none where none does.
     std::optional<QString> unit_given_to(const QString& header, bool header_words) const;
+    // The unit a units row or the caller gives a column, whatever its header writes.
+    std::optional<QString> unit_given_beside(const QString& header) const;
     void warn_element_units();
     // Names the columns of a phase, or of a copy of the analysis, that nothing was read
     // from ("SiO2_plag" beside the melt's "SiO2"), so that none is left unsaid.
     void warn_phase_columns_kept();
+    // Whether a header is of a phase whose columns the note on the phases keeps apart,
+    // whatever it names before the phase ("Si_Grt", an element no variable reads).
+    bool of_a_phase_kept(const QString& header) const;
     // Names the columns of figures whose headers begin with a chemistry name and go on in
     // words no reading takes, kept under their own headers.
     void warn_chemistry_words_kept();
     // A water's columns of species no variable takes (an iron of one valence, a
     // phosphate's other ions, a total of phosphorus), named once a kind, with why.
     void warn_unread_water_species();
+    // The kind of species no variable takes that a water's column gives, by the species
+    // its header writes before its unit or the words it names it in; none for any other.
+    std::optional<UnreadSpeciesKind> unread_species_kind(const QString& column) const;
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
@@ -885,6 +903,10 @@ private:
     QStringList _sample_headers;
     // Whether the table is one of waters, judged by the variables' columns that hold values.
     bool _water_table = false;
+    // The warnings, by their place, that tell the cells of columns (a laboratory's codes,
+    // the table's code for no value): naming a column, they say nothing of its reading.
+    qsizetype _cell_lines_from = 0;
+    qsizetype _cell_lines_to = 0;
     bool _rock_table = false;  // its oxides or trace elements read beside no water's ions
     bool _element_mode = false;  // a probe's element wt.%, the oxygen measured (read_element_mode)
     std::optional<QString> _identifier_column;

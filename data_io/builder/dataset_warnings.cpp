@@ -4,6 +4,7 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/recognition/context_rules.h"
 #include "data_io/recognition/matching_key.h"
 #include "data_io/recognition/phases.h"
 #include "data_io/recognition/recognition_key.h"
@@ -162,16 +163,14 @@ void DatasetBuilder::warn_instrument_family_cells(const std::vector<std::unique_
 void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
     // Each column's cells and the row each code was first seen in, over every thread.
-    struct Told {
-        std::array<std::int64_t, kLaboratoryCodeMeanings> cells{};
-        std::array<std::vector<RowWork::FirstSeenCode>, kLaboratoryCodeMeanings> codes;
-    };
-    std::map<int, Told> columns;
+    std::map<int, RowWork::LaboratoryCodes> columns;
     for (const std::unique_ptr<RowWork>& work : works)
         for (const auto& [column, counts] : work->laboratory_codes) {
-            Told& all = columns[column];
+            RowWork::LaboratoryCodes& all = columns[column];
             for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
                 all.cells[m] += counts.cells[m];
+                all.first_row[m] = std::min(all.first_row[m], counts.first_row[m]);
+                all.last_row[m] = std::max(all.last_row[m], counts.last_row[m]);
                 for (const RowWork::FirstSeenCode& code : counts.codes[m]) {
                     const auto known = std::find_if(all.codes[m].begin(), all.codes[m].end(),
                                                     [&](const RowWork::FirstSeenCode& c) { return c.code == code.code; });
@@ -180,8 +179,9 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
                 }
             }
         }
-    // Told once for each thing the codes say, naming the columns that hold them and the
-    // codes in the order the table first writes them (by row, then by column).
+    // Told once for each thing the codes say, naming the columns that hold them, the
+    // codes in the order the table first writes them (by row, then by column) and the
+    // rows they span.
     const QStringList& keys = _table.keys();
     for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
         QStringList headers;
@@ -192,10 +192,14 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
         };
         std::vector<Written> written;
         std::int64_t cells = 0;
+        std::size_t first_row = SIZE_MAX;
+        std::size_t last_row = 0;
         for (const auto& [column, counts] : columns) {
             if (counts.cells[m] == 0 || column < 0 || column >= keys.size()) continue;
             headers.append(shown_header(keys[column]));
             cells += counts.cells[m];
+            first_row = std::min(first_row, counts.first_row[m]);
+            last_row = std::max(last_row, counts.last_row[m]);
             for (const RowWork::FirstSeenCode& code : counts.codes[m]) written.push_back({code.row, column, code.code});
         }
         if (headers.isEmpty()) continue;
@@ -207,10 +211,19 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
             if (codes.size() < static_cast<qsizetype>(RowWork::kCodesTold) && !codes.contains(quoted_text(code.code)))
                 codes.append(quoted_text(code.code));
         const bool one = headers.size() == 1;
-        warn((one ? QStringLiteral("Column %1: %2 cell(s) written %3 %4.") : QStringLiteral("Columns %1: %2 cell(s) written %3 %4."))
-                 .arg(one ? quoted_text(headers.front()) : first_headers_listed(headers), grouped_digits(cells),
-                      codes.join(QStringLiteral(", ")),
-                      laboratory_code_meaning_words(static_cast<LaboratoryCodeMeaning>(m))));
+        const auto shown_row = [&](std::size_t row) { return row_number(static_cast<std::int64_t>(row) + 1); };
+        const QString columns_told = one ? quoted_text(headers.front()) : first_headers_listed(headers);
+        const QString words = laboratory_code_meaning_words(static_cast<LaboratoryCodeMeaning>(m));
+        if (first_row == last_row)
+            warn((one ? QStringLiteral("Column %1: %2 cell(s) written %3 %4 (row %5).")
+                      : QStringLiteral("Columns %1: %2 cell(s) written %3 %4 (row %5)."))
+                     .arg(columns_told, grouped_digits(cells), codes.join(QStringLiteral(", ")), words,
+                          shown_row(first_row)));
+        else
+            warn((one ? QStringLiteral("Column %1: %2 cell(s) written %3 %4 (rows %5 to %6).")
+                      : QStringLiteral("Columns %1: %2 cell(s) written %3 %4 (rows %5 to %6)."))
+                     .arg(columns_told, grouped_digits(cells), codes.join(QStringLiteral(", ")), words,
+                          shown_row(first_row), shown_row(last_row)));
     }
 }
 
@@ -258,9 +271,8 @@ QString words_of_species(const QString& header)
 
 }  // namespace
 
-void DatasetBuilder::warn_unread_water_species()
+std::optional<UnreadSpeciesKind> DatasetBuilder::unread_species_kind(const QString& column) const
 {
-    if (!_water_table) return;
     static const QHash<QString, UnreadSpeciesKind> species = [] {
         QHash<QString, UnreadSpeciesKind> out;
         for (const UnreadSpecies& known : unread_water_species()) out.insert(QString::fromUtf16(known.name), known.kind);
@@ -272,26 +284,30 @@ void DatasetBuilder::warn_unread_water_species()
             out.insert(QString::fromUtf16(known.name), known.kind);
         return out;
     }();
+    // The species as the header writes it before its unit ("Fe2+. mg/L", "TP (mg/L)",
+    // "H2PO4-_mgL").
+    const QString header = shown_header(column).trimmed();
+    qsizetype end = 0;
+    while (end < header.size() && !header[end].isSpace() && header[end] != u'(' && header[end] != u'['
+           && header[end] != u'_' && header[end] != u',')
+        ++end;
+    QString name = header.left(end);
+    while (name.endsWith(u'.')) name.chop(1);
+    if (const auto kind = species.constFind(name); kind != species.constEnd()) return *kind;
+    if (const auto kind = in_words.constFind(words_of_species(header)); kind != in_words.constEnd()) return *kind;
+    return std::nullopt;
+}
+
+void DatasetBuilder::warn_unread_water_species()
+{
+    if (!_water_table) return;
     QSet<QString> read = chemistry_headers(_column_map);
     for (const ColumnKeptApart& column : _column_map.kept_apart) read.insert(column.header);
     std::map<UnreadSpeciesKind, QStringList> named;
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
-        // The species as the header writes it before its unit ("Fe2+. mg/L", "TP (mg/L)",
-        // "H2PO4-_mgL").
-        const QString header = shown_header(column).trimmed();
-        qsizetype end = 0;
-        while (end < header.size() && !header[end].isSpace() && header[end] != u'(' && header[end] != u'['
-               && header[end] != u'_' && header[end] != u',')
-            ++end;
-        QString name = header.left(end);
-        while (name.endsWith(u'.')) name.chop(1);
-        if (const auto kind = species.constFind(name); kind != species.constEnd()) {
-            named[*kind].append(header);
-            continue;
-        }
-        if (const auto kind = in_words.constFind(words_of_species(header)); kind != in_words.constEnd())
-            named[*kind].append(header);
+        if (const std::optional<UnreadSpeciesKind> kind = unread_species_kind(column))
+            named[*kind].append(shown_header(column).trimmed());
     }
     for (const auto& [kind, headers] : named) {
         const QString columns = quoted_first(headers, 24);
@@ -423,6 +439,20 @@ void DatasetBuilder::warn_element_units()
     if (!by_density.isEmpty()) warn(density_note(by_density));
 }
 
+bool DatasetBuilder::of_a_phase_kept(const QString& header) const
+{
+    if (_column_map.phase_columns.isEmpty()) return false;
+    for (const QString& kept : _column_map.phase_columns) {
+        const std::optional<PhaseForm> form = phase_form(kept);
+        if (!form) continue;
+        const QString& phase = form->phase;
+        if (header.size() > phase.size() + 1 && header.endsWith(phase)
+            && QStringView(u"_ -.(").contains(header[header.size() - phase.size() - 1]))
+            return true;
+    }
+    return false;
+}
+
 void DatasetBuilder::warn_phase_columns_kept()
 {
     const QSet<QString> read = chemistry_headers(_column_map);
@@ -430,7 +460,8 @@ void DatasetBuilder::warn_phase_columns_kept()
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
         const QString shown = shown_header(column);
-        if (!phase_form(shown)) continue;
+        // An element's of a phase the note on the phases keeps apart ("Si_Grt") is one too.
+        if (!phase_form(shown) && !of_a_phase_kept(trimmed(shown))) continue;
         const QString quoted = quoted_text(shown);
         // A column another line names is told there.
         if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
@@ -477,6 +508,17 @@ void DatasetBuilder::warn_chemistry_words_kept()
         const auto owner = chemistry_of_key().constFind(recognition_key(word));
         return owner != chemistry_of_key().constEnd() && !is_modal_mineral(*owner);
     };
+    std::optional<bool> formula;
+    const auto gives_a_formula = [&] {
+        if (!formula)
+            formula = std::any_of(_dataset.imported_columns.begin(), _dataset.imported_columns.end(),
+                                  [&](const QString& column) {
+                                      return column.size() <= 40
+                                             && detail::formula_column(trimmed(shown_header(column)))
+                                                    != detail::FormulaColumn::none;
+                                  });
+        return *formula;
+    };
     QStringList kept;
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)
@@ -489,6 +531,12 @@ void DatasetBuilder::warn_chemistry_words_kept()
             ++end;
         const bool mass_before = !shown.isEmpty() && shown.front().isDigit();
         if (end == 0 || (end == shown.size() && !mass_before) || !names_chemistry(shown.left(end))) continue;
+        // A mineral's formula, a phase's columns and a water's species no variable takes
+        // are named by lines of their own, with their reasons.
+        if (detail::formula_column(shown) != detail::FormulaColumn::none
+            || (detail::site_by_its_letter(shown) && gives_a_formula()) || of_a_phase_kept(shown))
+            continue;
+        if (_water_table && unread_species_kind(column)) continue;
         // A header given twice is told of by the line that numbered it ("Zr (2)").
         static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
         if (numbered.match(shown).hasMatch()) continue;
@@ -905,34 +953,96 @@ void DatasetBuilder::warn_total_iron_columns()
 void DatasetBuilder::warn_element_columns_kept_as_written()
 {
     if (_element_headers.isEmpty()) return;
+    // A column another line names is told there, with its own reason; a line of its cells
+    // tells no reason.
+    const auto told_elsewhere = [&](const QString& quoted) {
+        for (qsizetype w = 0; w < _dataset.warnings.size(); ++w)
+            if ((w < _cell_lines_from || w >= _cell_lines_to) && _dataset.warnings[w].contains(quoted)) return true;
+        return false;
+    };
     QStringList kept;
+    bool kept_oxides_only = true;
     for (const QString& column : _dataset.imported_columns) {
         const auto element = _element_headers.constFind(column);
         if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) continue;
         if (_family_columns_without_unit.contains(column)) continue;
         const QString quoted = quoted_text(shown_header(column));
-        // A column another line names is told there, with its own reason.
-        if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
-                        [&](const QString& warning) { return warning.contains(quoted); }))
-            continue;
+        if (told_elsewhere(quoted)) continue;
         kept.append(quoted);
+        kept_oxides_only = kept_oxides_only && element->oxide;
     }
     if (kept.isEmpty()) return;
+    // Why they stay as written: each variable the import reads has a unit of its own, in
+    // which a column of it that gives none is read (a bare "Ba" in ppm, "SiO2" in wt.%);
+    // an element or an oxide no variable reads has none, so nothing says what its figures
+    // are in. The variables' own columns that give no unit beside them are named, those
+    // of the same kind first, with the units they were read in.
+    QStringList bare_same, bare_other, units_same, units_other;
+    QHash<QString, QString> variable_of;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (_column_map.chemistry_alternatives.find(canonical) == _column_map.chemistry_alternatives.end())
+            variable_of.insert(header, canonical);
+    for (const QString& header : _dataset.imported_columns) {
+        const auto variable = variable_of.constFind(header);
+        if (variable == variable_of.constEnd()) continue;
+        const QString& canonical = *variable;
+        // A header that is the variable's name and nothing more writes no unit in words.
+        const bool plain = trimmed(shown_header(header)).compare(canonical, Qt::CaseInsensitive) == 0;
+        if (_file_unit_headers.contains(header) || (plain ? unit_given_beside(header) : unit_given_to(header, true)))
+            continue;
+        if (const auto unit = _column_map.units.find(header); unit != _column_map.units.end()) continue;
+        const QString variable_unit = column_unit(canonical, QString(), _water_table, !_water_table).variable_unit;
+        if (variable_unit.isEmpty()) continue;
+        const bool same = is_oxide(canonical) == kept_oxides_only;
+        (same ? bare_same : bare_other).append(shown_header(header));
+        QStringList& units = same ? units_same : units_other;
+        if (!units.contains(variable_unit)) units.append(variable_unit);
+    }
+    const QStringList bare = bare_same + bare_other;
+    QStringList units = units_same;
+    for (const QString& unit : units_other)
+        if (!units.contains(unit)) units.append(unit);
     // Every such column is named: one left out would be left unsaid.
     constexpr qsizetype kNamed = 100;
     const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
+    const QString read_bare = first_headers_listed(bare);
+    const QString read_units = units.join(QStringLiteral(", "));
+    if (bare.isEmpty()) {
+        if (kept.size() == 1)
+            warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and "
+                                "gives no unit: its figures were kept as the file writes them, under its own name and "
+                                "with no unit.")
+                     .arg(named));
+        else if (kept.size() <= kNamed)
+            warn(QStringLiteral("%1 columns %2 name elements or oxides that are none of the import's variables, and "
+                                "give no unit: their figures were kept as the file writes them, under their own names "
+                                "and with no unit.")
+                     .arg(grouped_digits(kept.size()), named));
+        else
+            warn(QStringLiteral("%1 columns %2 and %3 more name elements or oxides that are none of the import's "
+                                "variables, and give no unit: their figures were kept as the file writes them, under "
+                                "their own names and with no unit.")
+                     .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
+        return;
+    }
     if (kept.size() == 1)
-        warn(QStringLiteral("Column %1 is headed by an element or an oxide but gives no unit: its figures were kept as "
-                            "the file writes them, under its own name.")
-                 .arg(named));
+        warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and gives "
+                            "no unit: its figures were kept as the file writes them, under its own name and with no "
+                            "unit. Column(s) %2 give no unit either, but name the import's variables: they were read "
+                            "in those variables' own units (%3).")
+                 .arg(named, read_bare, read_units));
     else if (kept.size() <= kNamed)
-        warn(QStringLiteral("%1 columns %2 are headed by elements or oxides but give no unit: their figures were kept "
-                            "as the file writes them, under their own names.")
-                 .arg(grouped_digits(kept.size()), named));
+        warn(QStringLiteral("%1 columns %2 name elements or oxides that are none of the import's variables, and give "
+                            "no unit: their figures were kept as the file writes them, under their own names and with "
+                            "no unit. Column(s) %3 give no unit either, but name the import's variables: they were "
+                            "read in those variables' own units (%4).")
+                 .arg(grouped_digits(kept.size()), named, read_bare, read_units));
     else
-        warn(QStringLiteral("%1 columns %2 and %3 more are headed by elements or oxides but give no unit: their "
-                            "figures were kept as the file writes them, under their own names.")
-                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
+        warn(QStringLiteral("%1 columns %2 and %3 more name elements or oxides that are none of the import's "
+                            "variables, and give no unit: their figures were kept as the file writes them, under "
+                            "their own names and with no unit. Column(s) %4 give no unit either, but name the import's "
+                            "variables: they were read in those variables' own units (%5).")
+                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed), read_bare, read_units));
 }
 
 void DatasetBuilder::summarize_censored_values()

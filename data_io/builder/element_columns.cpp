@@ -835,6 +835,11 @@ std::optional<QString> DatasetBuilder::unit_given_to(const QString& header, bool
     if (std::optional<QString> unit = unit_of_unit_form(shown)) return unit;
     if (header_words)
         if (std::optional<QString> unit = unit_of_header_text(shown)) return unit;
+    return unit_given_beside(header);
+}
+
+std::optional<QString> DatasetBuilder::unit_given_beside(const QString& header) const
+{
     for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &std::as_const(_element_row_units)})
         if (const auto unit = units->find(header); unit != units->end() && !trimmed(unit->second).isEmpty())
             return unit->second;

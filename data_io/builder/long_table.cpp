@@ -267,6 +267,14 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
         const auto most = std::max_element(p->begin(), p->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         main_unit.insert(p.key(), most->first);
     }
+    // The lines converted, by parameter and the units from and to, in the order first met.
+    struct Conversion {
+        QString parameter;
+        QString from;
+        QString to;
+        std::int64_t lines = 0;
+    };
+    std::vector<Conversion> conversions;
     std::int64_t converted_lines = 0;
     for (std::size_t row = 0; row < table.size(); ++row) {
         const QString parameter = parameter_of(row);
@@ -277,6 +285,13 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
             main != main_unit.constEnd() && *main != unit_written && !unit_written.isEmpty()) {
             if (const std::optional<QString> figure = figure_in_unit(results[row], unit_written, *main)) {
                 results[row] = *figure;
+                const auto same = [&](const Conversion& c) {
+                    return c.from == unit_written && c.to == *main && parameter_key(c.parameter) == parameter_key(parameter);
+                };
+                if (const auto known = std::find_if(conversions.begin(), conversions.end(), same); known != conversions.end())
+                    ++known->lines;
+                else
+                    conversions.push_back({parameter, unit_written, *main, 1});
                 unit_written = *main;
                 ++converted_lines;
             }
@@ -414,12 +429,42 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
         pivot.row_numbers.push_back(row_number(row));
     }
     const qsizetype dropped = samples.size() - static_cast<qsizetype>(out.rows);
-    pivot.warnings.append(
-        QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result and %3 the "
-                       "sample): it was read as one analysis per sample, %4 of them, each parameter a column headed "
-                       "with its unit (%5).")
-            .arg(analyte_words, result_words, sample_words, grouped_digits(static_cast<std::int64_t>(out.rows)),
-                 first_names(read)));
+    const QString analyses = grouped_digits(static_cast<std::int64_t>(out.rows));
+    if (!visits) {
+        pivot.warnings.append(
+            QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result and %3 the "
+                           "sample): it was read as one analysis per sample, %4 of them, each parameter a column "
+                           "headed with its unit (%5).")
+                .arg(analyte_words, result_words, sample_words, analyses, first_names(read)));
+    } else {
+        // No column names the samples: each is a visit of a site, on a day (at an hour).
+        const QString site_words = quoted_text(shown(keys[site].trimmed()));
+        const QString date_words = quoted_text(shown(keys[date].trimmed()));
+        if (visit_time && time >= 0) {
+            const QString time_words = quoted_text(shown(keys[time].trimmed()));
+            pivot.warnings.append(
+                QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result), and "
+                               "no column names the samples: each visit of a site is one, named by its site (column "
+                               "%3), its date (%4) and its time (%5). It was read as one analysis per visit, %6 of "
+                               "them, each parameter a column headed with its unit (%7).")
+                    .arg(analyte_words, result_words, site_words, date_words, time_words, analyses, first_names(read)));
+            pivot.samples_named_by =
+                QStringLiteral("The samples are the visits of the sites: each named by its site (column %1), its date "
+                               "(%2) and its time (%3).")
+                    .arg(site_words, date_words, time_words);
+        } else {
+            pivot.warnings.append(
+                QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result), and "
+                               "no column names the samples: each visit of a site is one, named by its site (column "
+                               "%3) and its date (%4). It was read as one analysis per visit, %5 of them, each "
+                               "parameter a column headed with its unit (%6).")
+                    .arg(analyte_words, result_words, site_words, date_words, analyses, first_names(read)));
+            pivot.samples_named_by =
+                QStringLiteral("The samples are the visits of the sites: each named by its site (column %1) and its "
+                               "date (%2).")
+                    .arg(site_words, date_words);
+        }
+    }
     if (!passed_over.isEmpty())
         pivot.warnings.append(QStringLiteral("%1 parameter(s) name no chemistry variable as a header would and were not "
                                              "read: %2.")
@@ -427,10 +472,21 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     if (dropped > 0)
         pivot.warnings.append(QStringLiteral("%1 sample(s) give no chemistry result and were not read as analyses.")
                                   .arg(grouped_digits(dropped)));
-    if (converted_lines > 0)
-        pivot.warnings.append(QStringLiteral("%1 row(s) give their parameter in another unit than most of its rows: "
-                                             "their figures were converted to that unit.")
-                                  .arg(grouped_digits(converted_lines)));
+    if (converted_lines > 0) {
+        // Each parameter with the units its figures were converted from and to.
+        constexpr std::size_t kNamed = 4;
+        QStringList each;
+        for (std::size_t c = 0; c < conversions.size() && c < kNamed; ++c)
+            each.append(QStringLiteral("%1 in %2 row(s) from %3 to %4")
+                            .arg(quoted_text(conversions[c].parameter), grouped_digits(conversions[c].lines),
+                                 conversions[c].from, conversions[c].to));
+        if (conversions.size() > kNamed)
+            each.append(QStringLiteral("%1 more parameter(s)")
+                            .arg(grouped_digits(static_cast<std::int64_t>(conversions.size() - kNamed))));
+        pivot.warnings.append(QStringLiteral("%1 row(s) give their parameter in another unit than most of its rows, "
+                                             "and their figures were converted to that unit: %2.")
+                                  .arg(grouped_digits(converted_lines), each.join(QStringLiteral("; "))));
+    }
     if (repeated > 0)
         pivot.warnings.append(QStringLiteral("%1 row(s) give a result their sample already had for that parameter, the "
                                              "first row %2: the first result was kept.")

@@ -28,6 +28,9 @@ struct LongTablePivot {
     // The row number (as the source numbers its rows) of each analysis's first result.
     std::vector<std::int64_t> row_numbers;
     QStringList warnings;
+    // Where each sample is a site's visit, named by the site and the date (and time): the
+    // sentence that says so, for the report's line of the sample column.
+    QString samples_named_by;
 };
 
 // The header a parameter's results are read under: the parameter with its unit

@@ -5,6 +5,7 @@
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/file_name_units.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -549,7 +550,7 @@ bool last_column_gives_units(const std::vector<QStringList>& lines)
     return units >= 2 && 2 * units >= filled;
 }
 
-std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells)
+std::optional<UnitOfATitle> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells)
 {
     std::optional<std::pair<std::int64_t, QString>> text;
     for (const auto& [column, cell] : cells) {
@@ -561,18 +562,30 @@ std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const 
     if (!text) return std::nullopt;
     const std::optional<QString> unit = unit_of_header_text(text->second);
     if (!unit) return std::nullopt;
-    return std::pair{text->first, *unit};
+    return UnitOfATitle{text->first, *unit, text->second};
 }
 
-std::optional<QString> named_in_the_unit_above(const QString& cell, const QString& unit)
+bool title_unit_speaks_for(const QString& title, const QString& unit, const QString& variable)
+{
+    NameUnits units = units_of_name(title);
+    // A unit the name's words do not spell as a name's would ("(mg L-1)" read as a
+    // header reads it) speaks as that unit alone.
+    if (units.empty()) units.push_back({unit, {}, {}});
+    const std::optional<QString> taken = name_unit_for(variable, units);
+    return taken && canonical_unit(detail::unit_and_basis(*taken).first) == canonical_unit(detail::unit_and_basis(unit).first);
+}
+
+std::optional<QString> named_in_the_unit_above(const QString& cell, const UnitOfATitle& unit)
 {
     const QString name = trim_text(cell);
     if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) return std::nullopt;
     const ColumnMap named = detect_columns({name});
     if (named.chemistry.empty()) return std::nullopt;
-    const ColumnUnit read = column_unit(named.chemistry.begin()->first, unit);
+    const QString& variable = named.chemistry.begin()->first;
+    const ColumnUnit read = column_unit(variable, unit.unit);
     if (!read.converts() || read.same_as_variable()) return std::nullopt;
-    return name + QStringLiteral(" (") + unit + u')';
+    if (!title_unit_speaks_for(unit.title, unit.unit, variable)) return std::nullopt;
+    return name + QStringLiteral(" (") + unit.unit + u')';
 }
 
 bool normalised_by_the_title_above(const std::vector<std::pair<std::int64_t, QString>>& cells)
@@ -626,8 +639,8 @@ void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header
         return;
     }
     if (const auto unit = unit_of_a_row_of_one_text(cells)) {
-        for (qsizetype k = unit->first; k < header.size(); ++k)
-            if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;
+        for (qsizetype k = unit->column; k < header.size(); ++k)
+            if (const std::optional<QString> named = named_in_the_unit_above(header[k], *unit)) header[k] = *named;
         return;
     }
     // A row of groups over the names ("Molar concentration (mol/l)" and "concentration

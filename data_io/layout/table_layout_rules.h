@@ -150,8 +150,20 @@ bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, st
 // not, while a name that changes can change how its neighbours are read (a "Y" beside
 // an "X"). The row's one text and its column, where it gives a unit; and a header cell's
 // name under it, where it takes the unit.
-std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells);
-std::optional<QString> named_in_the_unit_above(const QString& name, const QString& unit);
+// The unit speaks only for what the text names: a group of variables ("All oxides in
+// wt%", "Trace elements (ppb)") or, naming none, the variables of the unit's kind (an
+// oxide's mass percentage, a trace element's mass fraction, a water's amount per
+// litre), as a file's or a sheet's name gives its unit; never for a trace element
+// beside oxides in wt%.
+struct UnitOfATitle {
+    std::int64_t column = 0;
+    QString unit;
+    QString title;
+};
+std::optional<UnitOfATitle> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells);
+std::optional<QString> named_in_the_unit_above(const QString& name, const UnitOfATitle& unit);
+// Whether a title's unit speaks for a variable, as above.
+bool title_unit_speaks_for(const QString& title, const QString& unit, const QString& variable);
 // A row of one text right above the header that says the table's figures are divided by
 // a reference ("Chondrite-normalized REE abundances"): a word of normalising and the
 // reference, or the reference after a slash. Its trace elements are ratios, named as

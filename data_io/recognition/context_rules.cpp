@@ -125,6 +125,16 @@ FormulaColumn formula_column(const QString& header)
     return owner ? kind : FormulaColumn::none;
 }
 
+bool site_by_its_letter(const QString& header)
+{
+    const qsizetype cut = header.indexOf(u'_');
+    if (cut <= 0 || cut > 2) return false;
+    const QStringView site = QStringView(header).sliced(cut + 1);
+    if (site.isEmpty() || site.size() > 2 || !QStringView(u"ABCT").contains(site.front())) return false;
+    if (site.size() == 2 && !site[1].isDigit()) return false;
+    return is_element_symbol(header.left(cut));
+}
+
 }  // namespace detail
 
 namespace {

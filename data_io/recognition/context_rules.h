@@ -75,6 +75,11 @@ namespace detail {
 // "Total_cation"), or the atoms on one of the crystal's sites ("Ti_M2", "Fe2_M1M3").
 enum class FormulaColumn { none, formula, site };
 FormulaColumn formula_column(const QString& header);
+// Whether a header names an element on a site by the site's letter alone, with its
+// number ("Si_T", "Ca_B", "Na_A2"): a site of a mineral's formula where the table gives
+// that formula ("Si_cation", "Ti_M2") beside it; elsewhere the letter is a total
+// ("FeO_T") or a code as often.
+bool site_by_its_letter(const QString& header);
 // The quantity of a water a header names with the letters of an element's symbol
 // ("CE", "TA", "TH", "T.H (mg/L)"), or none, read by the rules of water letters and of
 // hardness.

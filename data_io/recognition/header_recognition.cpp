@@ -528,15 +528,21 @@ void note_formula_columns(const QStringList& columns, ColumnMap& map, bool water
     QStringList formula;
     QStringList sites;
     QStringList charge_sums;
+    QStringList sites_by_letter;
     for (const QString& column : columns) {
         if (column.size() > 40) continue;
         const QString header = trimmed(column);
         switch (detail::formula_column(header)) {
         case detail::FormulaColumn::formula: (water ? charge_sums : formula).append(header); break;
         case detail::FormulaColumn::site: sites.append(header); break;
-        case detail::FormulaColumn::none: break;
+        case detail::FormulaColumn::none:
+            if (!water && detail::site_by_its_letter(header)) sites_by_letter.append(header);
+            break;
         }
     }
+    // Beside a mineral's formula, an element on a site named by its letter ("Si_T") is one
+    // of its sites too.
+    if (!formula.isEmpty() || !sites.isEmpty()) sites += sites_by_letter;
     const auto first_named = [](const QStringList& headers) {
         QStringList quoted;
         for (const QString& header : headers.mid(0, 3)) quoted.append(quoted_text(header));
@@ -1200,7 +1206,10 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     }
     map.text = detect_alias_columns(first_header, TEXT_ALIASES);
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
-    if (!phases.note.isEmpty()) map.notes.append(phases.note);
+    if (!phases.note.isEmpty()) {
+        map.notes.append(phases.note);
+        map.phase_columns = phases.set_aside;
+    }
     if (!phases.ratio_note.isEmpty()) map.notes.append(phases.ratio_note);
     if (!repeats.note.isEmpty()) map.notes.append(repeats.note);
     return map;

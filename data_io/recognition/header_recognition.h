@@ -49,6 +49,8 @@ struct ColumnMap {
     // What the reading of the header tells the user once per table (which phase of a
     // liquid-mineral pair gives the sample's variables).
     QStringList notes;
+    // The headers of the phases that note keeps under their own names ("SiO2_Grt").
+    QStringList phase_columns;
     // Those of `not_variables` that give a water's total hardness ("TH", "T.H"): a number,
     // kept under a name no reading takes for thorium.
     QStringList hardness;

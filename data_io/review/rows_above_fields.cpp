@@ -70,8 +70,11 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
             const ColumnUnit read = column_unit(*field.canonical_name, *unit);
             if (!read.converts() && groups.size() == 1) continue;
             // A row of one text that gives the variable's own unit says nothing its name
-            // does not, as the quick roads read it.
+            // does not, as the quick roads read it; nor does it speak for a variable it
+            // does not name ("All oxides in wt%" over a trace element).
             if (groups.size() == 1 && read.same_as_variable()) continue;
+            if (groups.size() == 1 && !detail::title_unit_speaks_for(groups[g].second, *unit, *field.canonical_name))
+                continue;
             field.unit = *unit;
             field.unit_source = groups[g].second;
             took.append(quoted_text(field.display_name));

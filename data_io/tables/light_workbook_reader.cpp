@@ -107,8 +107,8 @@ void take_the_unit_of_a_row_above(const std::map<std::int64_t, QString>& above, 
     const auto unit = detail::unit_of_a_row_of_one_text({above.begin(), above.end()});
     if (!unit) return;
     for (auto& [column, cell] : names) {
-        if (column < unit->first) continue;
-        if (const std::optional<QString> named = detail::named_in_the_unit_above(cell, unit->second)) cell = *named;
+        if (column < unit->column) continue;
+        if (const std::optional<QString> named = detail::named_in_the_unit_above(cell, *unit)) cell = *named;
     }
 }
 

@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace varonite;
 
@@ -153,4 +158,136 @@ TEST(ComposedSentences, CountsInASentenceFollowTheReadersGrouping)
     const QString spanish = translate_text(english, u"es");
     EXPECT_TRUE(spanish.contains(QStringLiteral("115\u00a0777 celda(s)"))) << spanish.toStdString();
     EXPECT_EQ(translate_text(spanish, u"en"), english);
+}
+
+namespace {
+
+// The arguments of a call whose opening parenthesis stands at `open`, split at its own
+// commas; `end` is set past its closing parenthesis.
+QStringList call_arguments(const QString& source, qsizetype open, qsizetype& end)
+{
+    QStringList arguments;
+    QString current;
+    int depth = 0;
+    for (qsizetype i = open; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == u'"' || c == u'\'') {
+            // A literal, whatever it holds.
+            const qsizetype from = i;
+            for (++i; i < source.size() && source[i] != c; ++i)
+                if (source[i] == u'\\') ++i;
+            current += source.sliced(from, i - from + 1);
+            continue;
+        }
+        if (c == u'(') {
+            if (depth++ == 0) continue;
+        } else if (c == u')') {
+            if (--depth == 0) {
+                arguments.append(current.trimmed());
+                end = i + 1;
+                return arguments;
+            }
+        } else if (c == u',' && depth == 1) {
+            arguments.append(std::exchange(current, QString()).trimmed());
+            continue;
+        }
+        current += c;
+    }
+    end = source.size();
+    return {};
+}
+
+struct GroupedCount {
+    QString where;
+    QString frame;
+    int placeholder;
+};
+
+// The place-holders of each literal sentence that `.arg` fills with a count grouped as
+// English groups it (grouped_digits): chained calls, and calls of several arguments,
+// fill the lowest place-holders first, as Qt does. A literal chosen by a condition
+// ("(one ? QStringLiteral(A) : QStringLiteral(B)).arg(...)") counts for both.
+std::vector<GroupedCount> grouped_counts_in(const QString& path, const QString& name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString source = QString::fromUtf8(file.readAll());
+    static const QRegularExpression literal(
+        QStringLiteral(R"re(QStringLiteral\s*\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+    static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression then_arg(
+        QStringLiteral(R"re(\G\s*(?::\s*QStringLiteral\s*\(\s*(?:"(?:[^"\\]|\\.)*"\s*)+\))?\s*\)*\s*\.arg\s*\()re"));
+    static const QRegularExpression place(QStringLiteral(R"re(%[\^@#~]?([1-9]))re"));
+    std::vector<GroupedCount> found;
+    for (auto match = literal.globalMatch(source); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        QString text;
+        for (auto p = piece.globalMatch(m.captured(1)); p.hasNext();) text += literal_text(p.next().captured(1));
+        std::vector<int> places;
+        for (auto p = place.globalMatch(text); p.hasNext();) {
+            const int number = p.next().captured(1).toInt();
+            if (std::find(places.begin(), places.end(), number) == places.end()) places.push_back(number);
+        }
+        std::sort(places.begin(), places.end());
+        qsizetype at = m.capturedEnd();
+        std::size_t next = 0;
+        for (;;) {
+            const QRegularExpressionMatch call = then_arg.match(source, at);
+            if (!call.hasMatch()) break;
+            qsizetype end = 0;
+            const QStringList arguments = call_arguments(source, call.capturedEnd() - 1, end);
+            for (const QString& argument : arguments) {
+                if (next >= places.size()) break;
+                if (argument.contains(QStringLiteral("grouped_digits(")))
+                    found.push_back({name + u':' + QString::number(source.first(m.capturedStart()).count(u'\n') + 1),
+                                     text.trimmed(), places[next]});
+                ++next;
+            }
+            at = end;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// A count the import writes grouped ("1,300") is read back through a place-holder that
+// groups it the reader's way: through one that shows its value as it is, a Spanish
+// sentence would read "1,300 celda(s)" as one point three.
+TEST(ComposedSentences, EveryCountGroupedInEnglishIsGroupedInTheReadersLanguage)
+{
+    const QDir root(QStringLiteral(VARONITE_SOURCE_DIR));
+    QStringList paths;
+    QDirIterator it(root.filePath(QStringLiteral("data_io")), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) paths.append(it.next());
+    paths.sort();
+    QHash<QString, QString> rows;
+    for (const auto& [english, spanish] : interface_text_pairs()) rows.insert(english, spanish);
+    std::vector<GroupedCount> counts;
+    for (const QString& path : paths)
+        for (GroupedCount& count : grouped_counts_in(path, root.relativeFilePath(path))) counts.push_back(std::move(count));
+    ASSERT_FALSE(counts.empty());
+    QStringList plain;
+    for (const GroupedCount& count : counts) {
+        const QString grouped = QStringLiteral("%#") + QString::number(count.placeholder);
+        // The frame's row: the literal itself, or with its places standing for any text
+        // (a part composed apart, "%4", stands for the words the row gives there). A
+        // literal written after other text ("part + ...") numbers its places otherwise,
+        // and is left to the walk above.
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(as_pattern(count.frame).pattern()),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        QString english;
+        for (const bool whole : {true, false})
+            for (auto row = rows.constBegin(); row != rows.constEnd() && english.isEmpty(); ++row) {
+                QString as_written = row.key();
+                as_written.replace(QStringLiteral("%#"), QStringLiteral("%"));
+                if (whole ? as_written == count.frame : pattern.match(as_written).hasMatch()) english = row.key();
+            }
+        if (english.isEmpty()) continue;  // the walk above asks every sentence for its row
+        if (!english.contains(grouped) || !rows.value(english).contains(grouped))
+            plain.append(count.where + QStringLiteral(": ") + english);
+    }
+    EXPECT_TRUE(plain.isEmpty()) << plain.size() << " count(s) shown as written:\n"
+                                 << plain.join(u'\n').toStdString();
 }

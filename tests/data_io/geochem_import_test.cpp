@@ -610,7 +610,7 @@ TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
     // "n.d." is a laboratory's word for a value below its limit, never a figure written wrong.
     EXPECT_TRUE(d.warnings.contains(QString::fromUtf8("Column 'SiO\u2082': 1 cell(s) written 'n.d.' say the value lies below a "
                                                    "limit the laboratory names without its figure: read as below "
-                                                   "detection, without a value.")))
+                                                   "detection, without a value (row 2).")))
         << d.warnings.join(u'\n').toStdString();
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid latitude value 'N40' for sample R-1.")));
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid elevation value '<10' for sample R-1.")));

@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace varonite;
 
@@ -414,9 +415,10 @@ TEST(GeochemTableDisplay, AFilesOwnHeadersAreShownAsWritten)
 }
 
 // A file's columns stored under other names are headed as the file wrote them, the
-// variable read beside them: "K_pct (K)", "Al_pct (Al)", and "Ca_pct" kept as it is, in
-// either language. Where two files name one variable's column differently, or a dataset
-// saved before the headers were kept names none, the variable alone heads it.
+// variable read beside them: "K_pct (K)", "Al_pct (Al)"; the file's cells they were read
+// from stand beside them, told apart as written ("K_pct (as written)"), in either
+// language. Where two files name one variable's column differently, or a dataset saved
+// before the headers were kept names none, the variable alone heads it.
 TEST(GeochemTableDisplay, AFilesHeadersStandBesideTheVariableReadFromThem)
 {
     QTemporaryDir dir;
@@ -447,11 +449,12 @@ TEST(GeochemTableDisplay, AFilesHeadersStandBesideTheVariableReadFromThem)
         EXPECT_EQ(shown.value(QStringLiteral("K")), QStringLiteral("K_pct (K)")) << shown.keys().join(u',').toStdString();
         EXPECT_EQ(shown.value(QStringLiteral("Al")), QStringLiteral("Al_pct (Al)"));
         EXPECT_EQ(shown.value(QStringLiteral("Fe")), QStringLiteral("Fe_pct (Fe)"));
-        EXPECT_EQ(shown.value(QStringLiteral("Ca_pct")), QStringLiteral("Ca_pct"));
-        EXPECT_EQ(shown.value(QStringLiteral("Mg_pct")), QStringLiteral("Mg_pct"));
-        // The cells as written stand under the file's headers beside them.
-        for (const char* header : {"Al_pct", "Fe_pct", "K_pct"})
-            EXPECT_EQ(shown.value(QString::fromLatin1(header)), QString::fromLatin1(header));
+        EXPECT_EQ(shown.value(QStringLiteral("Ca")), QStringLiteral("Ca_pct (Ca)"));
+        // The cells as written stand under the file's headers beside them, told apart.
+        const QString as_written = std::string_view(language) == "en" ? QStringLiteral(" (as written)")
+                                                                     : QString::fromUtf8(" (tal como est\u00e1 escrito)");
+        for (const char* header : {"Al_pct", "Fe_pct", "K_pct", "Ca_pct", "Mg_pct"})
+            EXPECT_EQ(shown.value(QString::fromLatin1(header)), QString::fromLatin1(header) + as_written);
     }
     // A second file that heads potassium "K" itself: the variable alone.
     const DatasetPtr bare = make_dataset(import_geochem_file(

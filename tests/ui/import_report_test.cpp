@@ -147,6 +147,56 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
     EXPECT_EQ(boxes.listed.front().lines.size(), own.size() - 5);
 }
 
+// The window lists a file's sentences in its language and its grouping of numbers: a
+// laboratory's code in 1,300 cells with the rows it spans, a title's unit given only to
+// the oxides it names, the columns kept as written with why. Switching the language
+// of the window words the same report the other way.
+TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGrouping)
+{
+    QByteArray csv = "All oxides in wt%\nSample,SiO2,FeO,Na2O,K2O,Ba,Zn\n";
+    for (int r = 1; r <= 1400; ++r)
+        csv += "R" + QByteArray::number(r) + ",50.1," + (r <= 1300 ? "-" : "8.2") + ",3.1,1.2,320,80\n";
+    const QString path = write_file(dir, QStringLiteral("rocas.csv"), csv);
+    const struct {
+        const char* language;
+        QString codes;
+        QString kept;
+    } cases[] = {
+        {"es",
+         QStringLiteral("Columna 'FeO': 1300 celda(s) escritas '-' dicen que el valor no se midió: se leyeron como sin "
+                        "valor (filas 3 a 1302)."),
+         QStringLiteral("La columna 'Zn' nombra un elemento o un óxido que no es ninguna de las variables de la "
+                        "importación, y no da unidad: sus cifras se conservaron tal como están escritas en el archivo, "
+                        "con su propio nombre y sin unidad. La(s) columna(s) 'Ba', 'SiO2', 'FeO', … tampoco dan unidad, "
+                        "pero nombran variables de la importación: se leyeron en la unidad propia de cada una (ppm, "
+                        "wt.%).")},
+        {"en",
+         QStringLiteral("Column 'FeO': 1,300 cell(s) written '-' say the value was not measured: read as no value (rows "
+                        "3 to 1302)."),
+         QStringLiteral("Column 'Zn' names an element or an oxide that is none of the import's variables, and gives no "
+                        "unit: its figures were kept as the file writes them, under its own name and with no unit. "
+                        "Column(s) 'Ba', 'SiO2', 'FeO', … give no unit either, but name the import's variables: they "
+                        "were read in those variables' own units (ppm, wt.%).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageSettings(fixture.settings).set_language(QString::fromLatin1(c.language));
+        auto window = fixture.make();
+        boxes.listed.clear();
+        boxes.open_answer = path;
+        window->import_data();
+        ASSERT_EQ(boxes.listed.size(), 1u);
+        const QStringList& lines = boxes.listed.front().lines;
+        EXPECT_TRUE(lines.contains(c.codes)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(c.kept)) << lines.join(u'\n').toStdString();
+        // Ba beside the oxides is no per cent of the title's.
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("3200000"))) << lines.join(u'\n').toStdString();
+        const auto& samples = window->current_project().datasets.back()->samples;
+        ASSERT_FALSE(samples.empty());
+        EXPECT_EQ(samples.front()->value(QStringLiteral("Ba")), 320.0);
+    }
+}
+
 // A workbook of two sheets through the review, each with a doubtful value: the report
 // lists the warnings of every sheet, the first sheet's before the second's.
 TEST_F(ImportReportTest, AWorkbooksReportListsTheWarningsOfEverySheet)

@@ -604,6 +604,8 @@ void GeochemTableModel::_refresh_column_infos()
         for (const DatasetPtr& dataset : _datasets)
             for (const QString& name : dataset->imported_columns)
                 if (_file_headers.contains(name) && !dataset->column_headers.contains(name)) _file_headers.remove(name);
+    _read_file_headers.clear();
+    for (auto it = _file_headers.cbegin(); it != _file_headers.cend(); ++it) _read_file_headers.insert(it.value());
 }
 
 std::optional<double> GeochemTableModel::_column_number(const Sample& sample, const QString& column,
@@ -746,11 +748,13 @@ QString column_title(const QString& column, bool import_named, bool file_named)
 }  // namespace
 
 // A column stored under another name than its file's header is shown under that header:
-// a column kept as it is, alone; a variable read from it, beside it ("K_pct (K)").
+// a column kept as it is, alone; a variable read from it, beside it ("K_pct (K)"), and
+// the file's cells it was read from told apart from it ("K_pct (as written)").
 QString GeochemTableModel::_title(const QString& column, const ColumnInfo& info) const
 {
     QString title = column_title(column, info.import_named, info.file_named);
     if ((info.role != ColumnRole::Other && info.role != ColumnRole::Major) || _file_headers.isEmpty()) return title;
+    if (info.file_named && _read_file_headers.contains(column)) return ui_frame(QStringLiteral("%1 (as written)"), {column});
     const auto header = _file_headers.constFind(column);
     if (header == _file_headers.constEnd() || *header == title) return title;
     if (info.file_named) return *header;

@@ -318,6 +318,9 @@ private:
     // The header the files wrote for a column stored under another name, where every
     // dataset that says agrees (Dataset::column_headers); empty otherwise.
     QHash<QString, QString> _file_headers;
+    // Those headers: a column of that name holds the cells as the file wrote them, beside
+    // the variable read from them.
+    QSet<QString> _read_file_headers;
     QString _title(const QString& column, const ColumnInfo& info) const;
     void _refresh_column_infos();
     void _rebuild_sample_rows();
