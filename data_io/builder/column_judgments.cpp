@@ -149,12 +149,15 @@ void DatasetBuilder::settle_column_units()
         for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
             for (const QString& header : headers) unit_of(header, canonical);
         for (const ColumnKeptApart& column : _column_map.kept_apart) unit_of(column.header, column.variable);
+        // An element no variable reads whose header, units row and recipe give no unit
+        // ("Zn" among a pore water's metals in mg/L) says nothing of the table's kind: its
+        // figures are kept as written whatever the table is. A variable's bare column
+        // still does (a rock's La and Ce read in ppm).
         for (auto element = _element_headers.constBegin(); per_litre && element != _element_headers.constEnd(); ++element) {
             if (element->unit) take(*element->unit);
             else if (auto given = given_units.find(element.key()); given != given_units.end()) take(given->second);
             else if (auto row = _element_row_units.find(element.key()); row != _element_row_units.end())
                 take(row->second);
-            else take(QString());
         }
         if (any && per_litre) {
             _water_table = true;

@@ -10,7 +10,10 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace varonite;
 using namespace varonite::testing::table_roads;
@@ -90,6 +93,43 @@ TEST(PerLitreTables, TraceElementsOfATableGivenPerLitreAreReadPerLitre)
         ASSERT_NE(sample, nullptr);
         EXPECT_FALSE(stored(*sample, QStringLiteral("Ba")).has_value());
         EXPECT_TRUE(mentions(road, QStringLiteral("no exact conversion to ppm")));
+    }
+}
+
+// A pore water's metals per litre beside a lead column per litre, a zinc column that
+// gives no unit and one anion: every metal is read in mg/L on every road, the bare zinc
+// kept as written. Its neighbour, a rock's traces in ppm beside a bare zinc, stays ppm.
+TEST(PerLitreTables, APoreWatersMetalsAreReadBesideAnElementOfNoUnit)
+{
+    QTemporaryDir dir;
+    const Rows pore_water{{"Sample ID", "As mg/L  ", "Fe mg/L  ", "Mn mg/L  ", "Ni mg/L  ", "P  mg/L  ", "Pb mg/L  ",
+                           "Zn  ", "SO42- mmol/L"},
+                          {"1D6", "0.0012", "6.893", "1.621", "0.0194", "0.0097", "0.0671", "0.0526", "82.27"},
+                          {"1D5", "0.0015", "9.879", "1.802", "0.0269", "0.0110", "0.0420", "0.0170", "69.63"},
+                          {"S1", "0.0009", "0.120", "0.050", "0.0031", "0.0300", "0.0050", "0.0080", "25.10"}};
+    for (const Road& road : every_road(write_table(dir, QStringLiteral("pore_water"), pore_water))) {
+        SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+        ASSERT_EQ(road.dataset.samples.size(), 3u);
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("1D6"));
+        ASSERT_NE(sample, nullptr);
+        for (const auto& [key, value] : std::vector<std::pair<const char*, double>>{
+                 {"As", 0.0012}, {"Fe", 6.893}, {"Mn", 1.621}, {"Ni", 0.0194}, {"P", 0.0097}, {"Pb", 0.0671}}) {
+            const std::optional<double> read = stored(*sample, QString::fromLatin1(key));
+            ASSERT_TRUE(read) << key;
+            EXPECT_NEAR(*read, value, 1e-12) << key;
+        }
+        EXPECT_NEAR(kept(*sample, QStringLiteral("Zn")).value_or(-1.0), 0.0526, 1e-12);
+        EXPECT_NEAR(stored(*sample, QStringLiteral("SO4")).value_or(-1.0), 82.27 * 96.06, 1e-6);
+        EXPECT_FALSE(mentions(road, QStringLiteral("no exact conversion")));
+    }
+    const Files rock = write_table(dir, QStringLiteral("rock_beside_a_bare_zinc"),
+                                   {{"Sample", "La (ppm)", "Ce (ppm)", "Nd (ppm)", "Zn"}, {"R1", "20", "45", "22", "85"}});
+    for (const Road& road : every_road(rock)) {
+        SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("R1"));
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(stored(*sample, QStringLiteral("La")), 20.0);
+        EXPECT_EQ(stored(*sample, QStringLiteral("Ce")), 45.0);
     }
 }
 
