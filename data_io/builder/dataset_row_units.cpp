@@ -81,6 +81,11 @@ bool DatasetBuilder::read_row_units_column()
     std::sort(all.begin(), all.end());
     const auto row_number = [&](std::size_t row) { return row_number_of(static_cast<std::int64_t>(row) + 1); };
     std::optional<RowUnitsPlan> plan = plan_row_units(_table, position, all, 0, water, row_number);
+    // A table whose rows most give an amount per litre is a water's (no rock is weighed by
+    // the litre), anions or none: its ppm and mg/kg rows are its mg/L and µg/L ones, by a
+    // density of 1 kg/L, as its columns would be read.
+    if (plan && !water && !rock_oxides && !plan->one_unit && chemistry_given_per_litre({plan->reading.unit}))
+        plan = plan_row_units(_table, position, all, 0, true, row_number);
     // Beside a rock's oxides (their unit stated or not), a per cent is theirs and a
     // smaller unit the trace elements'.
     if (plan && rock_oxides) {

@@ -1395,6 +1395,10 @@ void DatasetBuilder::find_positions_of_rows()
         if (const auto at = position_of.constFind(column.header); at != position_of.constEnd()) chemistry.insert(*at);
     for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
         if (const auto at = position_of.constFind(element.key()); at != position_of.constEnd()) chemistry.insert(*at);
+    // The figures of a row whose units cell names no unit they convert from, kept apart
+    // under "(unit not given)", are still that row's measured figures: the row is a sample.
+    if (_arguments.rows_in_one_unit)
+        for (const auto& [key, of] : _arguments.rows_in_one_unit->apart) chemistry.insert(_table.column(key));
     chemistry.remove(-1);
     _chemistry_positions.assign(chemistry.begin(), chemistry.end());
     std::sort(_chemistry_positions.begin(), _chemistry_positions.end());

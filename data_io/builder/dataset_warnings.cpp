@@ -519,10 +519,14 @@ void DatasetBuilder::warn_chemistry_words_kept()
                                   });
         return *formula;
     };
+    // The figures a units column kept apart are told of with that column.
+    QSet<QString> apart;
+    if (_arguments.rows_in_one_unit)
+        for (const auto& [key, of] : _arguments.rows_in_one_unit->apart) apart.insert(key);
     QStringList kept;
     for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || read.contains(column) || _element_units.contains(column)
-            || _element_headers.contains(column))
+            || _element_headers.contains(column) || apart.contains(column))
             continue;
         const QString shown = trimmed(shown_header(column));
         qsizetype end = 0;
