@@ -140,8 +140,10 @@ Dataset DatasetBuilder::build()
     plan_fields();
     if (!_arguments.reads_correlation_matrices && holds_model_output()) {
         warn(QStringLiteral("The table holds a model's output rather than analyses: its chemistry moves one way from "
-                            "record to record, without the scatter of measured figures, while a column steps by one "
-                            "amount (a temperature, a pressure or the model's step). It was not imported."));
+                            "record to record, without the scatter of measured figures, while a column beside it steps "
+                            "by one amount, or moves with it as a quantity the model computes beside a parameter it "
+                            "holds on every record (a temperature, a pressure, a viscosity or the model's step). It "
+                            "was not imported."));
         return std::move(_dataset);
     }
     build_samples();

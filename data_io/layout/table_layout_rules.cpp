@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -156,6 +157,34 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
     int steady = 0;
     int moving = 0;
     int smooth = 0;
+    // Whether a column's figures move one way between turns: a turn in ten moves at most.
+    struct Moves {
+        int steps = 0;
+        int moves = 0;
+        int turns = 0;
+    };
+    const auto moves_of = [](const std::vector<double>& column) {
+        Moves out;
+        int last_sign = 0;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (!std::isfinite(value)) continue;
+            if (std::isfinite(previous)) {
+                ++out.steps;
+                const double change = value - previous;
+                // A change within the figures' last places is none.
+                const double scale = std::max(std::abs(value), std::abs(previous));
+                const int sign = std::abs(change) <= 1e-9 * scale ? 0 : (change > 0.0 ? 1 : -1);
+                if (sign != 0) {
+                    ++out.moves;
+                    if (last_sign != 0 && sign != last_sign) ++out.turns;
+                    last_sign = sign;
+                }
+            }
+            previous = value;
+        }
+        return out;
+    };
     // Whether a column's changes from record to record grow or shrink by little from one
     // step to the next, in four steps in five: a computation's path, not figures sorted.
     const auto moves_smoothly = [](const std::vector<double>& column) {
@@ -179,27 +208,7 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
     for (const std::vector<double>& column : chemistry) {
         if (10 * filled(column) < 9 * records) continue;
         ++well_filled;
-        int steps = 0;
-        int moves = 0;
-        int turns = 0;
-        int last_sign = 0;
-        double previous = std::numeric_limits<double>::quiet_NaN();
-        for (const double value : column) {
-            if (!std::isfinite(value)) continue;
-            if (std::isfinite(previous)) {
-                ++steps;
-                const double change = value - previous;
-                // A change within the figures' last places is none.
-                const double scale = std::max(std::abs(value), std::abs(previous));
-                const int sign = std::abs(change) <= 1e-9 * scale ? 0 : (change > 0.0 ? 1 : -1);
-                if (sign != 0) {
-                    ++moves;
-                    if (last_sign != 0 && sign != last_sign) ++turns;
-                    last_sign = sign;
-                }
-            }
-            previous = value;
-        }
+        const auto [steps, moves, turns] = moves_of(column);
         if (10 * turns <= moves) ++steady;
         if (steps > 0 && 2 * moves >= steps) {
             ++moving;
@@ -233,8 +242,50 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
         for (const double change : changes) even += std::abs(change - step) <= 1e-6 * std::abs(step) ? 1 : 0;
         return 10 * even >= 9 * changes.size();
     };
-    // A column of the model's own: chemistry that steps evenly is a made table's.
-    return std::any_of(others.begin(), others.end(), steps_evenly);
+    // Or a quantity the model computes along its path (a temperature by a thermometer,
+    // a viscosity, a melt fraction): filled in nine records in ten, it moves one way
+    // between turns, in half the steps at least, and smoothly, as the chemistry does. A
+    // counter moves so too, and tells nothing.
+    const auto is_counter = [](const std::vector<double>& column) {
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        std::size_t ones = 0, changes = 0;
+        for (const double value : column) {
+            if (!std::isfinite(value)) continue;
+            if (value != std::round(value)) return false;
+            if (std::isfinite(previous)) {
+                ++changes;
+                ones += std::abs(value - previous) == 1.0 ? 1 : 0;
+            }
+            previous = value;
+        }
+        return changes > 0 && 10 * ones >= 9 * changes;
+    };
+    const auto computed_along = [&](const std::vector<double>& column) {
+        if (10 * filled(column) < 9 * records || is_counter(column)) return false;
+        const Moves m = moves_of(column);
+        return m.steps > 0 && 10 * m.turns <= m.moves && 2 * m.moves >= m.steps && moves_smoothly(column);
+    };
+    // A parameter the model holds on every record (a viscosity model's constant "A" of
+    // -4.55): one figure, not 0, in nine records in ten and more.
+    const auto held_by_the_model = [&](const std::vector<double>& column) {
+        if (10 * filled(column) < 9 * records) return false;
+        std::optional<double> held;
+        for (const double value : column) {
+            if (!std::isfinite(value)) continue;
+            if (!held) held = value;
+            else if (value != *held) return false;
+        }
+        return held && *held != 0.0;
+    };
+    // A column of the model's own, beside its smooth steps: chemistry that steps evenly is
+    // a made table's; so is chemistry that moves with a quantity the model computes where
+    // a parameter the model holds stands beside them, both. A counter alone is no model: a
+    // series sorted by its silica and numbered, however smooth, is analyses, and so it is
+    // beside a figure worked out from its chemistry, or a figure of its own on every row.
+    if (std::any_of(others.begin(), others.end(), steps_evenly)) return true;
+    const bool held = std::any_of(chemistry.begin(), chemistry.end(), held_by_the_model)
+                      || std::any_of(others.begin(), others.end(), held_by_the_model);
+    return held && std::any_of(others.begin(), others.end(), computed_along);
 }
 
 bool reads_as_model_coefficients(const QStringList& across)

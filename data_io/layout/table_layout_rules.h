@@ -68,7 +68,10 @@ bool reads_as_model_coefficients(const QStringList& across);
 // both ways from one record to the next), two of them moving in half the steps; and a
 // column besides the chemistry that steps by one amount from record to record (the
 // model's temperature, pressure or melt fraction), never a counter (whole numbers stepping
-// by one: a running number, a program's row numbers); and the moving columns' steps smooth
+// by one: a running number, a program's row numbers), or else beside a parameter the model
+// holds on every record (one figure, not 0: a viscosity model's constant) a column besides
+// the chemistry that moves with it, one way and smoothly (a temperature a thermometer
+// works out, a viscosity); and the moving columns' steps smooth
 // (each change near the one before, in four steps in five, in half of them at least): a
 // series of lavas sorted by silica, numbered, jumps unevenly. A profile across a zoned
 // crystal steps so and moves one way in its zoned oxides, but its other oxides scatter. `chemistry` and

@@ -467,7 +467,9 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         if (model_chemistry.size() >= 3 && detail::reads_as_model_path(chemistry_figures, others))
             return QStringLiteral("The sheet holds a model's output rather than analyses: its chemistry moves one way "
                                   "from record to record, without the scatter of measured figures, while a column "
-                                  "steps by one amount (a temperature, a pressure or the model's step).");
+                                  "beside it steps by one amount, or moves with it as a quantity the model computes "
+                                  "beside a parameter it holds on every record (a temperature, a pressure, a viscosity "
+                                  "or the model's step).");
     }
     const auto holds_number = [](const WorkbookScalar& value) {
         if (std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value)) return true;

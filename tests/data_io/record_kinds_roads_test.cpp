@@ -205,19 +205,28 @@ TEST(RecordKinds, AZeroGivenInTwoUnitsIsAFigure)
 }
 
 // A series sorted by its silica with a running number (and R's row numbers before its
-// names) is analyses; a model is told by a parameter stepping evenly and smooth steps.
+// names) is analyses; a model is told by a parameter stepping evenly, or by a quantity it
+// computes along its path, beside smooth steps; never by a counter.
 TEST(RecordKinds, AModelIsToldByItsParametersAndSmoothStepsNeverByACounter)
 {
     const std::vector<double> silica{48.2, 49.1, 50.3, 51.8, 52.2, 53.9, 55.1, 56.0, 57.7, 59.2, 61.5, 63.0};
+    // `computed`: a temperature worked out from each record's chemistry (a thermometer's),
+    // as a model's sheet gives it beside its path; `held`: a column of one figure on every
+    // record, headed so (a viscosity model's constant "A", a compilation's "Year").
     const auto lavas = [&](const std::string& first, const std::function<std::string(std::size_t)>& step,
-                           const std::function<double(std::size_t)>& silica_of) {
+                           const std::function<double(std::size_t)>& silica_of, bool computed = false,
+                           const std::string& held = {}, const std::string& held_figure = {}) {
         Rows rows{{first, "Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"}};
+        if (computed) rows.front().push_back("Temp HT1987_K");
+        if (!held.empty()) rows.front().push_back(held);
         for (std::size_t k = 0; k < silica.size(); ++k) {
             const double s = silica_of(k);
             const double d = s - 48.0;
             rows.push_back({step(k), "L-" + std::to_string(k + 1), figure(s), figure(1.8 - 0.05 * d),
                             figure(15.0 + 0.1 * d), figure(11.0 - 0.35 * d), figure(12.0 - 0.5 * d),
                             figure(10.0 - 0.4 * d), figure(2.5 + 0.1 * d), figure(0.4 + 0.12 * d)});
+            if (computed) rows.back().push_back(figure(1420.0 - 8.0 * d - 0.05 * d * d));
+            if (!held.empty()) rows.back().push_back(held_figure);
         }
         return rows;
     };
@@ -237,7 +246,20 @@ TEST(RecordKinds, AModelIsToldByItsParametersAndSmoothStepsNeverByACounter)
         {"lavas sorted by silica, numbered", lavas("No", counter, sorted), silica.size()},
         {"lavas jumping in silica beside a temperature", lavas("T (C)", temperature, jumps), silica.size()},
         {"smooth steps beside a counter", lavas("Step", counter, smooth), silica.size()},
-        {"smooth steps beside a temperature", lavas("T (C)", temperature, smooth), 0}};
+        {"smooth steps beside a temperature", lavas("T (C)", temperature, smooth), 0},
+        // A quantity worked out from the chemistry moves as the chemistry does, and a
+        // figure on every row may be anything's: each alone tells no model, both beside
+        // smooth steps do, with a counter or without.
+        {"lavas sorted by silica, numbered, with a thermometer's temperature", lavas("No", counter, sorted, true),
+         silica.size()},
+        {"lavas sorted by silica, numbered, with a year on every row", lavas("No", counter, sorted, false, "Year", "2004"),
+         silica.size()},
+        {"smooth steps beside a counter and the model's temperature", lavas("Step", counter, smooth, true),
+         silica.size()},
+        {"smooth steps beside a counter, the model's temperature and its constant",
+         lavas("Step", counter, smooth, true, "A", "-4.55"), 0},
+        {"smooth steps beside the model's temperature and its constant, no counter",
+         lavas("Run", [](std::size_t) { return std::string("path A"); }, smooth, true, "A", "-4.55"), 0}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
