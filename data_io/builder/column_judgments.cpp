@@ -863,23 +863,25 @@ void DatasetBuilder::keep_other_method_rare_earths_apart()
     const QString chosen =
         std::max_element(methods.begin(), methods.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
     QStringList kept;
+    // A rare earth no column of the method gives is read from the other method's column
+    // (a survey's total-digest Yb beside its aqua-regia series, which gives none): that
+    // column is the element, and the pattern says where its point comes from.
     QStringList gaps;
+    QStringList gap_columns;
     for (const auto& [element, named] : columns) {
         QStringList own;
+        for (const auto& [header, method] : named)
+            if (method == chosen) own.append(header);
+        if (own.isEmpty()) {
+            gaps.append(element);
+            gap_columns.append(quoted_text(shown_header(named.front().first)));
+            continue;
+        }
         for (const auto& [header, method] : named) {
-            if (method == chosen) {
-                own.append(header);
-                continue;
-            }
+            if (method == chosen) continue;
             _oxide_apart_names.insert_or_assign(header, shown_header(header));
             _element_headers.remove(header);
             kept.append(quoted_text(shown_header(header)));
-        }
-        if (own.isEmpty()) {
-            _column_map.chemistry.erase(element);
-            _column_map.chemistry_alternatives.erase(element);
-            gaps.append(element);
-            continue;
         }
         _column_map.chemistry.insert_or_assign(element, own.front());
         if (own.size() > 1) _column_map.chemistry_alternatives.insert_or_assign(element, own.mid(1));
@@ -895,8 +897,9 @@ void DatasetBuilder::keep_other_method_rare_earths_apart()
                                       "headers (%2).")
                            .arg(quoted_text(chosen), listed);
     if (!gaps.isEmpty())
-        sentence += QStringLiteral(" %1 of no column of %2 is left out of the pattern, never taken from another method.")
-                        .arg(gaps.join(QStringLiteral(", ")), quoted_text(chosen));
+        sentence += QStringLiteral(" No column of %1 gives %2: read from the other method's (%3), its point in the "
+                                   "pattern is of that method.")
+                        .arg(quoted_text(chosen), gaps.join(QStringLiteral(", ")), gap_columns.join(QStringLiteral(", ")));
     warn(sentence);
 }
 

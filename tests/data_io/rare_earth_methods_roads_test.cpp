@@ -1,8 +1,9 @@
 // One element by two digestions, on every road: a sediment survey's rare earths by aqua
 // regia ("La.AR" ... "Lu.AR", no "Yb.AR") beside its total digest ("La.ICP" ... "Yb.ICP").
 // Each sample's pattern comes from one method; the other's columns are kept under their
-// own headers and a rare earth the first lacks is a gap, never the other's figure. The
-// neighbour, one method alone, reads every rare earth it gives.
+// own headers, and a rare earth the first gives no column of is read from the other's,
+// said so: the only Yb the file gives is Yb. The neighbour, one method alone, reads every
+// rare earth it gives.
 
 #include "qstring_printer.h"
 #include "table_roads.h"
@@ -48,10 +49,12 @@ TEST(RareEarthMethods, APatternIsMadeFromOneMethod)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(stored(*first, QStringLiteral("La")), 10.0);
         EXPECT_EQ(stored(*first, QStringLiteral("Lu")), 18.0);
-        // No Yb by aqua regia: a gap, the total digest's Yb kept under its own header.
-        EXPECT_FALSE(stored(*first, QStringLiteral("Yb")));
-        EXPECT_EQ(kept(*first, QStringLiteral("Yb.ICP")), 38.0);
+        // No Yb by aqua regia: the total digest's is the sample's Yb, and the report says
+        // which method that point of the pattern is of.
+        EXPECT_EQ(stored(*first, QStringLiteral("Yb")), 38.0);
+        EXPECT_FALSE(stored(*first, QStringLiteral("Yb.ICP")));
         EXPECT_EQ(kept(*first, QStringLiteral("La.ICP")), 30.0);
+        EXPECT_TRUE(mentions(road, QStringLiteral("No column of 'AR' gives Yb: read from the other method's ('Yb.ICP')")));
     }
     for (const Road& road : every_road(write_table(dir, QStringLiteral("one_digestion"), one))) {
         SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
