@@ -287,12 +287,14 @@ std::optional<QString> instrument_isotope(const QString& written)
     QString symbol;
     QString mass;
     QString tail;
+    QString bracket;  // what the brackets after the mass hold: a gas mode, a unit or a count
     bool standard = false;
     bool explicit_form = false;
     if (const QRegularExpressionMatch match = mass_first.match(text); match.hasMatch()) {
         mass = match.captured(1);
         symbol = match.captured(2);
         standard = !match.captured(3).isEmpty();
+        bracket = match.captured(4);
         tail = match.captured(5);
         // Mass and element written together ("139La") need a gas mode or a space to be
         // told from other short forms, which the forms below read.
@@ -300,9 +302,11 @@ std::optional<QString> instrument_isotope(const QString& written)
     } else if (const QRegularExpressionMatch m = element_first.match(text); m.hasMatch()) {
         symbol = m.captured(1);
         mass = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+        bracket = m.captured(4);
         tail = m.captured(5);
         explicit_form = true;
     }
+    if (bracket.size() >= 2) bracket = bracket.mid(1, bracket.size() - 2).trimmed();
     if (!explicit_form) return std::nullopt;
     // A bracketed number below six is a charge or a count, never an isotope's mass.
     if (mass.toInt() < 6) return std::nullopt;
@@ -310,6 +314,11 @@ std::optional<QString> instrument_isotope(const QString& written)
     const auto known = chemistry_of_key().constFind(symbol.toLower());
     if (known == chemistry_of_key().constEnd() || *known != symbol) return std::nullopt;
     QString out = symbol + QStringLiteral(" m") + mass + (standard ? QStringLiteral(" ISTD") : QString());
+    // The brackets hold the cell's gas mode, or what the column gives: counts ("Ti49
+    // [cps]") are no concentration, and a unit ("La139 [ppb]") is the column's.
+    if (!bracket.isEmpty() && names_no_value(bracket)) return out + u' ' + bracket;
+    if (!bracket.isEmpty() && tail.isEmpty())
+        if (const std::optional<QString> unit = unit_of_header_text(bracket)) return out + QStringLiteral(" (") + *unit + u')';
     if (tail.isEmpty()) return out;
     if (names_no_value(tail)) return out + u' ' + tail;
     if (const std::optional<QString> unit = unit_of_header_text(tail)) return out + QStringLiteral(" (") + *unit + u')';

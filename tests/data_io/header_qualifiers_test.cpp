@@ -337,6 +337,8 @@ TEST(HeaderQualifiers, AnElementAndItsMassAreReadAsTheirPatternsReadThem)
              {"7 Li [ No Gas ]", "7 Li [ No Gas ]"},
              {"La(139)", "La m139"},
              {"La139 [ He ]", "La m139"},
+             {"Ti49 [cps]", "Ti m49 cps"},
+             {"La139 [ppb]", "La m139 (ppb)"},
              {"c123456", "c123456"},
              {"sample (ppm)", "sample (ppm)"},
              {"Sample", "Sample"}})

@@ -369,6 +369,39 @@ TEST(VocabularyLanguagesRoads, AMassNoIsotopeOfItsElementHasIsNoElement)
             EXPECT_EQ(value_of(road.chemistry, variable), 3.1) << header << ": " << road.road << ": " << listed(road.chemistry);
 }
 
+// An instrument's counts at an isotope's mass, in the brackets an export writes its gas
+// mode in ("Ti49 [cps]", "La139 [cps]"), are no concentration on any road: kept under their
+// headers. A unit in those brackets is the column's ("La139 [ppb]": 3.1 ppb is 0.0031 ppm),
+// and a gas mode says nothing of the figures ("La139 [He]").
+TEST(VocabularyLanguagesRoads, CountsAtAnIsotopesMassAreNoConcentration)
+{
+    const struct {
+        const char* header;
+        const char* variable;
+        std::optional<double> read;  // none: never stored as the variable, kept under the header
+    } cases[] = {
+        {"Ti49 [cps]", "Ti", std::nullopt}, {"La139 [cps]", "La", std::nullopt}, {"139La [CPS]", "La", std::nullopt},
+        {"La139 [ppb]", "La", 0.0031},      {"La139 [He]", "La", 3.1},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        for (const FirstSample& road : first_samples(dir, std::string("counts ") + c.header, rock_with(c.header, "3.1"))) {
+            EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+            EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
+            if (!c.read) {
+                EXPECT_FALSE(value_of(road.chemistry, c.variable)) << road.road << ": " << listed(road.chemistry);
+                EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.header)) || value_of(road.chemistry, c.header))
+                    << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
+                continue;
+            }
+            const std::optional<double> read = value_of(road.chemistry, c.variable);
+            ASSERT_TRUE(read) << road.road << ": " << listed(road.chemistry);
+            EXPECT_NEAR(*read, *c.read, 1e-12) << road.road;
+        }
+    }
+}
+
 // `rows` with one more column, `header`, holding `value` in every analysis (and nothing in a
 // units row).
 Rows with_column(Rows rows, const std::string& header, const std::string& value)
