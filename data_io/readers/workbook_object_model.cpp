@@ -831,9 +831,12 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
     }
     if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
     const QString& number_format = format != nullptr ? *format : general();
-    const bool formula = value.type == u"f" && !is_none(value.value);
+    // A formula is a cell's <f>, never its type's name: a cell typed "f", which no
+    // workbook writes, holds its value as a number cell does, as every reader reads it.
+    const bool formula = !covered && raw != nullptr && raw->extra != RawCell::NONE && _extras[raw->extra].has_formula
+                         && !is_none(value.value);
     const bool is_date =
-        value.type == u"d" || ((value.number || value.type == u"n" || value.type == u"f") && kind.date && !value.no_date);
+        value.type == u"d" || ((value.number || value.type == u"n" || formula) && kind.date && !value.no_date);
     if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
         // The common cell: a literal at its A1 position, with shared type and format texts.
         const QString* type_text = interned_type(value.type);

@@ -399,6 +399,19 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
           "number's",
           "cell D2: the cell type 'x' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
           "number's"}},
+        // "f" names a formula's type in some programs' models, never a cell's in a
+        // workbook: its value is a number's too, on every reader, and it is no formula.
+        {"cells of type f", header_row() + record_row("<c r=\"C2\" t=\"f\"><v>5</v></c><c r=\"D2\" t=\"f\"/>"), {},
+         {}, Form::transitional,
+         {"cell C2: the cell type 'f' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+          "number's",
+          "cell D2: the cell type 'f' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+          "number's"}},
+        {"a silica cell of type f",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "<c r=\"B2\" t=\"f\"><v>50</v></c></row>", {}, {},
+         Form::transitional,
+         {"cell B2: the cell type 'f' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+          "number's"}},
         {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>"), {}, {},
          Form::transitional,
          {"cell C2: the date cell holds 'yesterday', which is no date, time or duration; it is kept as text"}},
