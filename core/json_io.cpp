@@ -706,12 +706,6 @@ void Parser::skip_ws()
     _pos = p - _s.bytes;
 }
 
-namespace {
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 bool Parser::plain_number(double& value, bool integers)
 {
     const char* p = _s.bytes + _pos;

@@ -1123,6 +1123,16 @@ void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResul
 
 namespace {
 
+// Whether `holds` holds of any index below `n` (an index view is past the ranges clang 14
+// builds).
+template <class Holds>
+bool any_index(std::size_t n, const Holds& holds)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (holds(i)) return true;
+    return false;
+}
+
 bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
                          std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
                          const MarkerGrid& markers)
@@ -1193,13 +1203,11 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
                     // Only the lines and texts near the place are asked in full.
                     const Rect padded_bounds = box_bounds(padded);
                     const Rect spaced_bounds = box_bounds(spaced);
-                    if (clear_of_lines && std::ranges::any_of(std::views::iota(std::size_t{0}, lines.size()),
-                                                              [&](std::size_t i) {
-                                                                  return bounds_meet(line_bounds[i], padded_bounds) &&
-                                                                         label_box_crosses(padded, lines[i]);
-                                                              }))
+                    if (clear_of_lines && any_index(lines.size(), [&](std::size_t i) {
+                            return bounds_meet(line_bounds[i], padded_bounds) && label_box_crosses(padded, lines[i]);
+                        }))
                         continue;
-                    if (std::ranges::any_of(std::views::iota(std::size_t{0}, taken.size()), [&](std::size_t i) {
+                    if (any_index(taken.size(), [&](std::size_t i) {
                             return bounds_meet(taken_bounds[i], spaced_bounds) && label_boxes_overlap(spaced, taken[i]);
                         }))
                         continue;

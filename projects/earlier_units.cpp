@@ -318,8 +318,10 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
         read_lone_iron_total_as_iron(now);
         std::vector<SourceReading> readings;
         QSet<QString> read_now;
-        for (const auto& [variable, first] : now.chemistry) {
-            SourceReading reading{variable, {first}};
+        // Named references, not a structured binding, for the lambda below (clang 14).
+        for (const auto& entry : now.chemistry) {
+            const QString& variable = entry.first;
+            SourceReading reading{variable, {entry.second}};
             if (const auto more = now.chemistry_alternatives.find(variable); more != now.chemistry_alternatives.end())
                 reading.headers += more->second;
             for (const QString& header : reading.headers) read_now.insert(header);

@@ -736,7 +736,11 @@ void DatasetBuilder::add_step(const QString& key, bool assign)
 void DatasetBuilder::plan_stored_values()
 {
     _extra_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()));
-    for (const auto& [canonical, column] : _column_map.chemistry) {
+    // Named references, not a structured binding: the lambdas below capture them, which
+    // the compilers the fuzzers build with (clang 14) refuse of a binding.
+    for (const auto& entry : _column_map.chemistry) {
+        const QString& canonical = entry.first;
+        const QString& column = entry.second;
         const auto unit_of = [&](const QString& header) -> std::optional<ColumnUnit> {
             auto it = _column_map.units.find(header);
             if (it == _column_map.units.end() || it->second.same_as_variable()) return std::nullopt;

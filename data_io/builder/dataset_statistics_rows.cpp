@@ -13,7 +13,6 @@
 #include "data_io/recognition/field_normalization.h"
 
 #include <algorithm>
-#include <ranges>
 #include <cmath>
 
 namespace varonite {
@@ -497,7 +496,9 @@ void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_
             judged[part].push_back(row);
         }
     });
-    for (const std::size_t row : std::views::join(judged)) {
+    // Part by part, in order: a joined view of the parts is past the ranges clang 14 builds.
+    for (const std::vector<std::size_t>& part : judged)
+        for (const std::size_t row : part) {
         if (sums_a_run_of_rows(row, true) || sums_a_run_of_rows(row, false)) {
             found.emplace_back(row, NoAnalysis::sums);
             continue;

@@ -362,7 +362,10 @@ void DatasetBuilder::warn_element_units()
     };
     std::vector<Group> groups;
     QStringList by_density;
-    for (const auto& [header, element] : _element_units) {
+    // Named references, not a structured binding, for the lambda below (clang 14).
+    for (const auto& entry : _element_units) {
+        const QString& header = entry.first;
+        const auto& element = entry.second;
         if (element.unit.by_density) by_density.append(shown_header(header));
         // Figures in the unit they are stored in only change their name, as "sio2" does.
         if (element.unit.same_as_variable()) continue;

@@ -774,7 +774,10 @@ std::vector<NameUnderGroup> names_under_a_row_of_groups(const std::vector<std::p
         judged.insert(column);
     }
     if (!any_unit) return out;
-    for (const auto& [column, name] : names) {
+    // Named references, not a structured binding, for the lambda below (clang 14).
+    for (const auto& entry : names) {
+        const auto& column = entry.first;
+        const auto& name = entry.second;
         if (judged.contains(column)) continue;
         const std::optional<QString> named =
             named_in_the_unit_of_its_group(units, column, name, only_a_unit_that_changes_figures);
