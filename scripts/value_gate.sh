@@ -5,7 +5,7 @@
 #
 # Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR]... [--truth DIR]... [--out DIR]
 #                              [--known FILE] [--write-known] [--facts BASE.tsv TREE.tsv]
-#                              [--which-base] [FILE...]
+#                              [--partial] [--which-base] [FILE...]
 #   --base    the commit to compare with. Default: the last landed commit of main, which the
 #             checkout was laid at: main's oldest reflog entry, "branch: Created from
 #             refs/in/main", names it (the reflog is the repository's, shared by its work trees).
@@ -13,8 +13,18 @@
 #             and none given, the gate stops (exit 2).
 #   --corpus  a folder of public files (../shared/corpus/extract.sh fills one); default
 #             $VARONITE_CORPUS. Every file in it is read. May be given more than once.
-#   --truth   a folder of column truths (default: bench/value_gate/truth); every file read
-#             that has a truth there is judged against it too
+#             Every run reads the lists of bench/value_gate/lists.txt too (the corpus and each
+#             held-out list once measured): each list's files are looked for in these folders,
+#             in the folder its variable names ($VARONITE_CORPUS, $VARONITE_HELDOUT,
+#             $VARONITE_HELDOUT_FINAL) and in the folder named after it beside the checkout or
+#             beside its parent; where a list's files are absent the gate says which and stops
+#             (exit 2). A listed file the import refuses by its suffix (the lake survey's .tab)
+#             is read as a copy named .csv.
+#   --partial judge without the listed files that are absent, saying so loudly: never for a
+#             landing. A run given its own --truth folders needs no lists either.
+#   --truth   a folder of column truths (default: bench/value_gate/truth and its final/, the
+#             final held-out list's); every file read that has a truth there is judged
+#             against it too
 #   --out     where the facts and the report go (default: build/value_gate)
 #   --known   the list of what is still read wrong (default: bench/value_gate/known_wrong.txt);
 #             the number of entries it may hold is in known_count.txt beside it
@@ -51,8 +61,10 @@ out="${VARONITE_BUILD_DIR:-build}/value_gate"
 extra=()
 known="$here/bench/value_gate/known_wrong.txt"
 write_known=()
+partial=0
 while (($#)); do
   case "$1" in
+    --partial) partial=1; shift ;;
     --base) base="$2"; shift 2 ;;
     --corpus) corpora+=("$2"); shift 2 ;;
     --truth) truths+=("$(realpath "$2")"); shift 2 ;;
@@ -106,6 +118,70 @@ out="$(realpath "$out")"
 for corpus in "${corpora[@]}"; do
   [[ -d $corpus ]] || { echo "value gate: no corpus folder $corpus" >&2; exit 2; }
 done
+# The lists every run reads (bench/value_gate/lists.txt), unless the run brings its own truths:
+# each list's folder is found and read; a list whose files are absent stops the gate, so that no
+# landing is judged on fewer files than there are truths for.
+list_paths_of() {
+  local path="$1" root
+  if [[ $path == ../* ]]; then
+    for root in "$here" "$here/.."; do
+      [[ -f $root/$path ]] && { realpath "$root/$path"; return 0; }
+    done
+    return 1
+  fi
+  [[ -f $here/$path ]] && realpath "$here/$path"
+}
+renamed="$out/renamed"
+rm -rf "$renamed"
+list_problems=()
+if ((${#truths[@]} == 0)); then
+  while IFS=$'\t' read -r list_path folder variable; do
+    [[ -z $list_path || $list_path == \#* ]] && continue
+    if ! list_file="$(list_paths_of "$list_path")"; then
+      list_problems+=("the list $list_path is nowhere beside the checkout ($here)")
+      continue
+    fi
+    mapfile -t names < <(grep -v '^[[:space:]]*#' "$list_file" | cut -d'|' -f1 | sed 's/[[:space:]]*$//' | grep -v '^$')
+    candidates=("${corpora[@]}")
+    [[ -n ${!variable:-} ]] && candidates+=("${!variable}")
+    candidates+=("$here/../$folder" "$here/../../$folder")
+    found=""
+    for dir in "${candidates[@]}"; do
+      [[ -d $dir ]] || continue
+      for name in "${names[@]}"; do
+        if [[ -f $dir/$name ]]; then found="$(realpath "$dir")"; break 2; fi
+      done
+    done
+    missing=()
+    for name in "${names[@]}"; do [[ -n $found && -f $found/$name ]] || missing+=("$name"); done
+    if ((${#missing[@]})); then
+      more=""
+      ((${#missing[@]} > 3)) && more=" …"
+      list_problems+=("$list_path: ${#missing[@]} of its ${#names[@]} files absent (${missing[*]:0:3}$more), looked for in ${found:-${candidates[*]}}; extract them (bench/extract_heldout.sh, ../shared/corpus/extract.sh) or name their folder with --corpus or \$$variable")
+    fi
+    [[ -z $found ]] && continue
+    echo "value gate: list $list_path: $((${#names[@]} - ${#missing[@]})) of ${#names[@]} files, in $found"
+    known_corpus=0
+    for corpus in "${corpora[@]}"; do [[ "$(realpath "$corpus")" == "$found" ]] && known_corpus=1; done
+    ((known_corpus)) || corpora+=("$found")
+    # A listed file the import refuses by its suffix is read as the .csv it is.
+    for name in "${names[@]}"; do
+      case "${name,,}" in
+        *.tab) if [[ -f $found/$name ]]; then mkdir -p "$renamed"; cp "$found/$name" "$renamed/${name%.*}.csv"; fi ;;
+      esac
+    done
+  done <"$here/bench/value_gate/lists.txt"
+  [[ -d $renamed ]] && corpora+=("$renamed")
+fi
+if ((${#list_problems[@]})); then
+  for problem in "${list_problems[@]}"; do echo "value gate: LISTED FILES ABSENT: $problem" >&2; done
+  if ((partial)); then
+    echo "value gate: --partial: judged without them, which no landing may be" >&2
+  else
+    echo "value gate: stops (exit 2): a landing is judged on every listed file; --partial judges without them, never for a landing" >&2
+    exit 2
+  fi
+fi
 build_and_read() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
   export CCACHE_NOHASHDIR=1
@@ -163,7 +239,7 @@ EOF
       find "$folder" -type f \( -iname '*.csv' -o -iname '*.txt' -o -iname '*.tsv' -o -iname '*.xlsx' -o -iname '*.xlsm' \)
     done
     for file in "${extra[@]}"; do echo "$file"; done
-  } | sort -u >"$list"
+  } | sort -u | awk -F/ '!seen[$NF]++' >"$list"
   if ((${#corpora[@]} == 0)); then
     echo "value gate: no corpus given (--corpus or VARONITE_CORPUS): only the fixtures and the cases are read" >&2
   fi
@@ -199,7 +275,7 @@ fi
 # The comparison by file and road: a report of every difference; what is lost is judged below.
 python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
   --base-name "$base_name" --details "$out/differences.txt" || true
-((${#truths[@]})) || truths=("$here/bench/value_gate/truth")
+((${#truths[@]})) || truths=("$here/bench/value_gate/truth" "$here/bench/value_gate/truth/final")
 truth_args=()
 for folder in "${truths[@]}"; do [[ -d $folder ]] && truth_args+=(--truth "$folder"); done
 # Whether the tree's roads agree with each other on each file (written to OUT/roads.txt): the

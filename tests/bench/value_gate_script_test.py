@@ -424,6 +424,63 @@ class Base(unittest.TestCase):
         self.assertNotIn(landed, output)
 
 
+class Lists(unittest.TestCase):
+    """The lists every run reads (bench/value_gate/lists.txt): a checkout whose lists' files stand in the
+    folders named after them beside it reads them; one whose files are absent stops, naming the list,
+    unless --partial says to judge without them."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.repo = os.path.join(self.folder, "repo")
+        os.makedirs(os.path.join(self.repo, "scripts"))
+        os.makedirs(os.path.join(self.repo, "bench", "value_gate"))
+        shutil.copy(SCRIPT, os.path.join(self.repo, "scripts", "value_gate.sh"))
+        with open(os.path.join(self.repo, "bench", "value_gate", "lists.txt"), "w") as stream:
+            stream.write("# the lists\nbench/held_files.txt\theld\tVALUE_GATE_TEST_HELD\n")
+        with open(os.path.join(self.repo, "bench", "held_files.txt"), "w") as stream:
+            stream.write("# a comment\ngate_waters.csv|owner/repo|0123|data/waters.csv\n"
+                         "gate_wells.csv|owner/repo|0123|data/wells.csv\n")
+        self.facts = os.path.join(self.folder, "facts.tsv")
+        with open(self.facts, "w") as stream:
+            stream.write(facts(base_files()))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def gate(self, *args):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VARONITE_")}
+        result = run([os.path.join(self.repo, "scripts", "value_gate.sh"), "--base", "the-base", "--facts", self.facts,
+                      self.facts, "--out", os.path.join(self.folder, "out")] + list(args), env=env)
+        return result.returncode, result.stdout + result.stderr
+
+    def test_a_list_whose_files_are_absent_stops_the_gate(self):
+        held = os.path.join(self.folder, "held")
+        os.makedirs(held)
+        with open(os.path.join(held, "gate_waters.csv"), "w") as stream:
+            stream.write(WATERS)
+        status, output = self.gate()
+        self.assertEqual(status, 2, output)
+        self.assertIn("value gate: LISTED FILES ABSENT: bench/held_files.txt: 1 of its 2 files absent (gate_wells.csv)",
+                      output)
+        self.assertIn("value gate: stops (exit 2)", output)
+        # Told to, it judges without them, and says so.
+        status, output = self.gate("--partial")
+        self.assertNotEqual(status, 2, output)
+        self.assertIn("value gate: --partial: judged without them, which no landing may be", output)
+        self.assertIn("value gate: list bench/held_files.txt: 1 of 2 files, in " + os.path.realpath(held), output)
+
+    def test_a_list_beside_the_checkout_is_read(self):
+        held = os.path.join(self.folder, "held")
+        os.makedirs(held)
+        for name, text in (("gate_waters.csv", WATERS), ("gate_wells.csv", WELLS)):
+            with open(os.path.join(held, name), "w") as stream:
+                stream.write(text)
+        status, output = self.gate()
+        self.assertNotEqual(status, 2, output)
+        self.assertIn("value gate: list bench/held_files.txt: 2 of 2 files, in " + os.path.realpath(held), output)
+        self.assertNotIn("ABSENT", output)
+
+
 if __name__ == "__main__":
     SCRIPT = sys.argv.pop(1)
     REPO = os.path.dirname(os.path.dirname(os.path.abspath(SCRIPT)))
