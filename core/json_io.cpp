@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -393,6 +394,13 @@ struct JsonText {
     const char* constData() const { return bytes; }
 };
 
+// An object read in turn this far whose rest is at least two such parts long in the text
+// is read in parts (a manual legend's entry per sample, a million of them).
+constexpr std::size_t kMembersBeforeParts = 4096;
+constexpr qsizetype kSmallestObjectPart = qsizetype(4) << 20;
+std::atomic<std::size_t> g_members_before_parts{kMembersBeforeParts};
+std::atomic<qsizetype> g_smallest_object_part{kSmallestObjectPart};
+
 class Parser {
 public:
     Parser(const QByteArray& text, const JsonReadOptions& options)
@@ -501,6 +509,25 @@ private:
     using ObjectEntries = Record::object_t::Container;
     using Member = std::pair<std::string, Record>;
     static constexpr std::size_t HASHED_FROM = 16;
+
+    // Keeps one member of the object whose members stand above `base`: a repeated key
+    // keeps its first position and takes the last value.
+    void keep_member(std::size_t base, bool& indexed, int depth, std::string&& key, Record&& value);
+
+    // Reads the members of an object (their nesting `depth`) from the cursor, at a
+    // member's name, into `into` until the object closes (true, the cursor past its
+    // brace) or the member after a comma would begin at or past `stop` (false, the
+    // cursor at its name).
+    bool members_until(int depth, qsizetype stop, std::vector<Member>& into);
+
+    // The rest of a large object, from the member at the cursor on, read in parts of the
+    // text side by side and kept above `base` as the members one after another would be,
+    // the cursor then past its brace. False, the cursor where it was, where the text shows
+    // no parts or a part does not read as it would in turn: the rest is read in turn then.
+    // Where no name repeats, the whole object's members are moved into `entries` (the
+    // first ones from above `base`), in order.
+    bool rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
+                                 qsizetype object_start);
 
     // Open-addressing table of an object's keys: slot values are member positions plus
     // one (0 is empty), the keys themselves stay in the members.
@@ -1063,45 +1090,85 @@ Record Parser::parse_object(int depth, int route)
 {
     // Members gather on a stack shared by all open objects and move into the object
     // once, at its exact size: the object's own storage copies every member (deeply)
-    // each time it grows, because its keys are const. Small objects find a repeated
-    // key by a scan; larger ones through a table of their keys' positions.
+    // each time it grows, because its keys are const. walk_object's grammar, checks and
+    // messages, member by member.
     const std::size_t base = _members.size();
     bool indexed = false;
-    walk_object(depth, [&](std::string&& key, int d) {
-        int member_route = -1;
-        if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
-        Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
-                           ? read_routed_array(d)
-                           : parse_value(d, member_route);
-        // A repeated key keeps its first position and takes the last value.
-        const std::size_t count = _members.size() - base;
-        std::size_t found = count;
-        if (count < HASHED_FROM) {
-            for (std::size_t i = 0; i < count; ++i)
-                if (_members[base + i].first == key) { found = i; break; }
-        } else {
-            // One table per nesting level, reused by every object read there:
-            // objects with dozens of keys come by the hundred thousand. (Taken by
-            // position each time: deeper objects may grow the list of tables.)
-            if (_indexes.size() <= static_cast<std::size_t>(d)) _indexes.resize(static_cast<std::size_t>(d) + 1);
-            if (!indexed) _indexes[static_cast<std::size_t>(d)].rebuild(_members, base, count);
-            indexed = true;
-            found = _indexes[static_cast<std::size_t>(d)].find(_members, base, key, count);
-        }
-        if (found < count) {
-            _members[base + found].second = std::move(value);
-        } else {
-            _members.emplace_back(std::move(key), std::move(value));
-            if (indexed) _indexes[static_cast<std::size_t>(d)].add(_members, base, count);
-        }
-    });
     Record obj = Record::object();
     auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
-    entries.reserve(_members.size() - base);
-    for (std::size_t i = base; i < _members.size(); ++i)
-        entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
+    const qsizetype start = _pos;
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == '}') {
+        ++_pos;
+    } else {
+        while (true) {
+            skip_ws();
+            if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+            std::string key = parse_string();
+            skip_ws();
+            if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+            ++_pos;
+            skip_ws();
+            int member_route = -1;
+            if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
+            Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
+                               ? read_routed_array(depth)
+                               : parse_value(depth, member_route);
+            keep_member(base, indexed, depth, std::move(key), std::move(value));
+            skip_ws();
+            if (_pos < _s.size() && _s[_pos] == ',') {
+                ++_pos;
+                // Only the whole document's reader, away from the arrays it routes, cuts an
+                // object up: a part's reader reads what it is given in turn.
+                if (!_quiet && route < 0
+                    && _members.size() - base == g_members_before_parts.load(std::memory_order_relaxed)
+                    && rest_of_object_in_parts(depth, base, indexed, entries, start))
+                    break;
+                continue;
+            }
+            if (_pos < _s.size() && _s[_pos] == '}') {
+                ++_pos;
+                break;
+            }
+            fail("Expecting ',' delimiter");
+        }
+    }
+    if (entries.empty()) {
+        entries.reserve(_members.size() - base);
+        for (std::size_t i = base; i < _members.size(); ++i)
+            entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
+    }
     _members.resize(base);
     return obj;
+}
+
+void Parser::keep_member(std::size_t base, bool& indexed, int depth, std::string&& key, Record&& value)
+{
+    // Small objects find a repeated key by a scan; larger ones through a table of their
+    // keys' positions.
+    const std::size_t count = _members.size() - base;
+    std::size_t found = count;
+    if (count < HASHED_FROM) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (_members[base + i].first == key) { found = i; break; }
+    } else {
+        // One table per nesting level, reused by every object read there: objects with
+        // dozens of keys come by the hundred thousand. (Taken by position each time:
+        // deeper objects may grow the list of tables.)
+        const auto level = static_cast<std::size_t>(depth);
+        if (_indexes.size() <= level) _indexes.resize(level + 1);
+        if (!indexed) _indexes[level].rebuild(_members, base, count);
+        indexed = true;
+        found = _indexes[level].find(_members, base, key, count);
+    }
+    if (found < count) {
+        _members[base + found].second = std::move(value);
+    } else {
+        _members.emplace_back(std::move(key), std::move(value));
+        if (indexed) _indexes[static_cast<std::size_t>(depth)].add(_members, base, count);
+    }
 }
 
 Record Parser::read_routed_array(int depth)
@@ -1264,6 +1331,181 @@ qsizetype next_element_start(const JsonText& s, qsizetype from, qsizetype limit)
 }
 
 }  // namespace
+
+// The place of the brace that closes the object whose members run from `from` on, or -1
+// where the text holds none: texts passed over whole, brackets counted (the members'
+// grammar is the parts' readers' to judge).
+qsizetype closing_brace(const JsonText& s, qsizetype from)
+{
+    int open = 1;
+    const char* const bytes = s.bytes;
+    const qsizetype size = s.size();
+    for (qsizetype i = from; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == '"') {
+            // To the quote that ends the text: one not escaped by an odd run of backslashes.
+            for (++i;; ++i) {
+                const void* quote = std::memchr(bytes + i, '"', static_cast<std::size_t>(size - i));
+                if (!quote) return -1;
+                i = static_cast<const char*>(quote) - bytes;
+                qsizetype backslashes = 0;
+                while (bytes[i - 1 - backslashes] == '\\') ++backslashes;
+                if (backslashes % 2 == 0) break;
+            }
+        } else if (c == '{' || c == '[') {
+            ++open;
+        } else if (c == '}' || c == ']') {
+            if (--open == 0) return c == '}' ? i : -1;
+        }
+    }
+    return -1;
+}
+
+// The first member name in [from, limit) that opens a line and follows a comma, with
+// only white space between, or -1 (a line break never stands inside a text). It may be
+// a member of an object inside a value: the parts' readers tell.
+qsizetype next_member_start(const JsonText& s, qsizetype from, qsizetype limit)
+{
+    while (from < limit) {
+        const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
+        if (!found) return -1;
+        const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
+        qsizetype name = line_break + 1;
+        while (name < limit && is_blank(s[name]) && s[name] != '\n') ++name;
+        if (name < limit && s[name] == '"') {
+            qsizetype before = line_break - 1;
+            while (before >= 0 && is_blank(s[before])) --before;
+            if (before >= 0 && s[before] == ',') return name;
+        }
+        from = line_break + 1;
+    }
+    return -1;
+}
+
+bool Parser::members_until(int depth, qsizetype stop, std::vector<Member>& into)
+{
+    while (true) {
+        skip_ws();
+        if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+        std::string key = parse_string();
+        skip_ws();
+        if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+        ++_pos;
+        skip_ws();
+        Record value = parse_value(depth);
+        into.emplace_back(std::move(key), std::move(value));
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') {
+            ++_pos;
+            skip_ws();
+            if (_pos >= stop) return false;
+            continue;
+        }
+        if (_pos < _s.size() && _s[_pos] == '}') {
+            ++_pos;
+            return true;
+        }
+        fail("Expecting ',' delimiter");
+    }
+}
+
+bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
+                                     qsizetype object_start)
+{
+    const qsizetype resume = _pos;
+    skip_ws();
+    const qsizetype first = _pos;
+    _pos = resume;
+    if (first >= _s.size() || _s[first] != '"') return false;
+    const qsizetype end = closing_brace(_s, first);
+    if (end < 0) return false;
+    const qsizetype span = end - first;
+    const qsizetype member_bytes = (first - object_start) / static_cast<qsizetype>(_members.size() - base);
+    const auto wanted = static_cast<qsizetype>(std::min<std::size_t>(
+        static_cast<std::size_t>(span / std::max<qsizetype>(g_smallest_object_part.load(std::memory_order_relaxed), 1)),
+        processor_count()));
+    if (wanted < 2) return false;
+    std::vector<qsizetype> starts{first};
+    for (qsizetype k = 1; k < wanted; ++k) {
+        const qsizetype at = next_member_start(_s, std::max(starts.back() + 1, first + span / wanted * k),
+                                               std::min(end, first + span / wanted * (k + 1)));
+        if (at > starts.back()) starts.push_back(at);
+    }
+    if (starts.size() < 2) return false;
+    struct Outcome {
+        bool closed = false;
+        qsizetype end = 0;
+        bool failed = false;
+        std::exception_ptr thrown;
+    };
+    std::vector<std::vector<Member>> read(starts.size());
+    // Each name's hash, worked out beside its part.
+    std::vector<std::vector<std::size_t>> hashes(starts.size());
+    std::vector<Outcome> outcomes(starts.size());
+    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
+    run_parts_on_threads(starts.size(), [&](std::size_t k) {
+        Parser reader(_s, _options, starts[k]);
+        Outcome& outcome = outcomes[k];
+        try {
+            // Room for as many members as the first ones' length says the part holds.
+            const qsizetype part_end = k + 1 < starts.size() ? starts[k + 1] : end;
+            read[k].reserve(static_cast<std::size_t>((part_end - starts[k]) / std::max<qsizetype>(member_bytes, 1) * 9 / 8));
+            outcome.closed = reader.members_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, read[k]);
+            outcome.end = reader._pos;
+            hashes[k].reserve(read[k].size());
+            for (const Member& member : read[k]) hashes[k].push_back(KeyIndex::hash(member.first));
+        } catch (const QuietFailure&) {
+            outcome.failed = true;
+        } catch (...) {
+            outcome.thrown = std::current_exception();
+        }
+    });
+    // Each part must end where the next begins and the last at the closing brace, as the
+    // members read in turn would; anything else (a text the parts cannot read, a place
+    // that was a member of a value) is read in turn, failures included.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Outcome& outcome = outcomes[k];
+        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
+        const bool last = k + 1 == starts.size();
+        if (outcome.failed || outcome.closed != last || outcome.end != (last ? end + 1 : starts[k + 1])) return false;
+    }
+    // An object's names are distinct but for a file written by hand or by mischief: where
+    // no name repeats, the parts' members follow the first ones as they stand; else each
+    // is kept in turn, a repeated name keeping its first place and taking the last value.
+    const std::size_t earlier = _members.size() - base;
+    std::size_t total = earlier;
+    for (const std::vector<Member>& part : read) total += part.size();
+    std::vector<std::pair<std::size_t, const std::string*>> names(std::bit_ceil(total * 2));
+    const std::size_t mask = names.size() - 1;
+    const auto repeated = [&](std::size_t hash, const std::string& name) {
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            auto& [kept_hash, kept] = names[slot];
+            if (kept == nullptr) {
+                names[slot] = {hash, &name};
+                return false;
+            }
+            if (kept_hash == hash && *kept == name) return true;
+        }
+    };
+    bool repeats = false;
+    for (std::size_t i = 0; i < earlier && !repeats; ++i)
+        repeats = repeated(KeyIndex::hash(_members[base + i].first), _members[base + i].first);
+    for (std::size_t k = 0; k < read.size() && !repeats; ++k)
+        for (std::size_t i = 0; i < read[k].size() && !repeats; ++i) repeats = repeated(hashes[k][i], read[k][i].first);
+    names = {};
+    if (repeats) {
+        for (std::vector<Member>& part : read)
+            for (Member& member : part) keep_member(base, indexed, depth, std::move(member.first), std::move(member.second));
+    } else {
+        entries.reserve(total);
+        for (std::size_t i = base; i < _members.size(); ++i)
+            entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
+        for (std::vector<Member>& part : read)
+            for (Member& member : part) entries.emplace_back(std::move(member.first), std::move(member.second));
+    }
+    _pos = end + 1;
+    return true;
+}
 
 std::size_t Parser::cursor_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts, qsizetype smallest)
 {
@@ -1476,5 +1718,16 @@ void write_file_atomically(const QString& path, const std::vector<QByteArray>& p
         file.write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     file.commit();
 }
+
+namespace detail {
+
+void set_object_part_cuts_for_tests(std::optional<ObjectPartCuts> cuts)
+{
+    g_members_before_parts.store(cuts ? std::max<std::size_t>(cuts->members_first, 1) : kMembersBeforeParts,
+                                 std::memory_order_relaxed);
+    g_smallest_object_part.store(cuts ? cuts->smallest_part : kSmallestObjectPart, std::memory_order_relaxed);
+}
+
+}  // namespace detail
 
 }  // namespace varonite

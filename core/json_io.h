@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -232,8 +233,21 @@ public:
 };
 
 // Parses UTF-8 JSON. A repeated key keeps its last value at its first position.
-// Throws JsonSyntaxError with a message that names line and column.
+// Throws JsonSyntaxError with a message that names line and column. An object of
+// thousands of members written one a line (a manual legend's entry per sample) has the
+// rest of its members read in parts of the text side by side, with the same record or
+// failure as reading them in turn.
 Record parse_json(const QByteArray& utf8, const JsonReadOptions& options = {});
+
+namespace detail {
+// How many members an object is read in turn before its rest may be read in parts, and
+// the least bytes of a part (for tests; none restores the program's own).
+struct ObjectPartCuts {
+    std::size_t members_first;
+    std::ptrdiff_t smallest_part;
+};
+void set_object_part_cuts_for_tests(std::optional<ObjectPartCuts> cuts);
+}  // namespace detail
 
 // Writes `data` through a temporary file in the target folder that is flushed,
 // synced and renamed over `path`; missing folders are created. On failure the

@@ -171,3 +171,78 @@ TEST(JsonArrayParts, AFailureIsTheOneReadingMeetsFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// What parse_json gives of `document`: its record written compactly, or the failure.
+std::string parsed(const QByteArray& document)
+{
+    try {
+        return compact_json(parse_json(document)).toStdString();
+    } catch (const JsonSyntaxError& error) {
+        return "failed: " + error.message().toStdString();
+    }
+}
+
+// An object of `count` members written one a line, as a manual legend's entries are,
+// inside a document with members before and after it; `member(i)` may give a member's
+// text of its own.
+QByteArray object_document_of(int count, const std::function<std::string(int)>& member = {})
+{
+    std::string text = "{\n  \"before\": {\"a\": 1},\n  \"entries\": {\n";
+    for (int i = 0; i < count; ++i) {
+        std::string own = member ? member(i) : std::string();
+        if (own.empty()) own = "    \"sample-" + std::to_string(i) + "\": \"G" + std::to_string(i % 12) + "\"";
+        text += own + (i + 1 < count ? ",\n" : "\n");
+    }
+    text += "  },\n  \"after\": [\n    {\"y\": 1}\n  ]\n}\n";
+    return QByteArray::fromStdString(text);
+}
+
+}  // namespace
+
+TEST(JsonObjectParts, AnObjectReadInPartsIsTheObjectReadInTurn)
+{
+    const auto expect_same = [](const QByteArray& document, const char* what) {
+        detail::set_object_part_cuts_for_tests(std::nullopt);
+        const std::string whole = parsed(document);
+        for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(900), std::ptrdiff_t(1) << 20}) {
+            detail::set_object_part_cuts_for_tests(detail::ObjectPartCuts{5, smallest});
+            EXPECT_EQ(parsed(document), whole) << what << ", parts of " << smallest << " bytes";
+        }
+        detail::set_object_part_cuts_for_tests(std::nullopt);
+    };
+    expect_same(object_document_of(3000), "plain");
+    expect_same(object_document_of(6), "as many members as are read in turn");
+    // A name given again, in an earlier part and a later one, and twice near the end:
+    // the first place, the last value.
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        if (i == 2900) return "    \"sample-17\": \"again\"";
+        if (i == 2998) return "    \"sample-2\": \"late\"";
+        if (i == 2999) return "    \"sample-2\": \"last\"";
+        return {};
+    }), "names given again");
+    // Lines that look like a member's start inside values, braces and quotes in texts,
+    // escapes, and line ends with carriage returns.
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        if (i % 7 == 3)
+            return "    \"n" + std::to_string(i) + "\": {\n      \"x\": 1,\n      \"y\": [\n        2,\n        {\"z\": 3}\n      ]\n    }";
+        if (i % 11 == 5) return "    \"q" + std::to_string(i) + "\\\",\\n  \\\"x\": \"}{,\\\\\"";
+        if (i % 13 == 6) return "    \"crlf" + std::to_string(i) + "\": \"v\"\r";
+        return {};
+    }), "look-alike lines");
+    // Every member's value such an object: most places taken for a part lie inside one.
+    expect_same(object_document_of(3000, [](int i) {
+        return "    \"m" + std::to_string(i) + "\": {\n      \"x\": 1,\n      \"y\": 2,\n      \"z\": 3\n    }";
+    }), "look-alike lines in every member");
+    // Failures inside a part, and an object the text never closes.
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        return i == 2100 ? "    \"broken\" \"no colon\"" : std::string();
+    }), "a member without its colon");
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        return i == 1500 ? "    \"bad\": tru" : std::string();
+    }), "a value that is none");
+    QByteArray cut = object_document_of(3000);
+    cut.chop(40);
+    expect_same(cut, "cut short");
+}
