@@ -913,6 +913,7 @@ void DatasetBuilder::build_samples()
     find_missing_codes();
     find_head_rows();
     find_rows_among_records();
+    find_quality_control_rows();
     find_notes();
     // Statistics below the last analysis are counted with the notes.
     while (!_left_out_rows.empty() && _left_out_rows.back() >= _notes_from) _left_out_rows.pop_back();

@@ -501,6 +501,11 @@ private:
     // analyses, the header given again, and a table pasted under this one (its header and
     // every row below it), each warned about by its row.
     void find_rows_among_records();
+    // The rows a column of the rows' kinds marks a laboratory's blank, spike or check
+    // standard beside the samples (vocabulary/record_marks, quality_control_codes), a
+    // blank only where its figures are under a fifth of the samples' in three columns in
+    // four: no samples, told once.
+    void find_quality_control_rows();
     // Rows among the records that hold no analysis, by what they hold or what their label
     // says, each kind named once with its rows (warn_rows_of_no_analysis).
     // The rules that tell a row is no analysis: the rows of the table of kinds
@@ -650,6 +655,9 @@ private:
     double cell_number(std::size_t row, int column) const;
     // Whether a row that holds no number names the columns of another table: known
     // names (two at least, a third of its cells) where the rows above hold numbers.
+    // Whether a row under the analyses is a note in the sample column beside a block of
+    // statistics further along ("MAX", "Average" over the columns after the analyses).
+    bool notes_statistics(std::size_t row) const;
     bool starts_another_table(std::size_t row) const;
     // Where the table whose header is row `header` starts: its title and group rows above.
     std::size_t first_row_of_table_at(std::size_t header) const;

@@ -215,127 +215,6 @@ void DatasetBuilder::find_label_positions()
     _label_marks.assign(_label_positions.size(), 0);
 }
 
-void DatasetBuilder::find_notes()
-{
-    // From the last row up: rows that hold nothing, or one text that reads as no number,
-    // until a row that holds more (the last analysis). A lone text in the column that
-    // names the samples is a note only when it reads as one: a name without values is a
-    // sample still. Rows of summary statistics ("Average", "Sigma") among them are
-    // passed over too, and counted apart.
-    const std::size_t row_count = _tables_from;
-    _notes_from = row_count;
-    std::size_t row = row_count;
-    std::size_t first_note = row_count;
-    std::vector<std::size_t> statistics_rows;
-    // Whether the name of the row at hand is of the kind of the analyses' names above it
-    // ("S-20" under "S-19"): such a row is a sample, whatever its other cell says.
-    std::vector<std::pair<std::size_t, NoAnalysis>> figure_notes;  // from the bottom up
-    const auto named_as_the_analyses = [&](std::size_t at) {
-        const QString above = name_of_analysis_near(at, true);
-        return !above.isEmpty()
-               && name_shape(trim_text(_table.cell(at, _identifier_index, _identifier_column))) == name_shape(above);
-    };
-    for (; row > _data_from; --row) {
-        // Rows no analysis by their labels or cells are told of apart.
-        if (!_no_analysis.empty() && holds_no_analysis(row - 1)) continue;
-        int values = 0;
-        int only = -1;
-        int besides_name = -1;  // the one value besides the identifier's
-        for (const int position : _imported_positions) {
-            if (cell_is_empty(row - 1, position)) continue;
-            only = position;
-            if (position != _identifier_index) besides_name = position;
-            if (++values > 2) break;
-        }
-        if (values == 0) continue;
-        // A label and its note under the table ("Model" beside the reference it names)
-        // is a note as a lone text is: the label stands in the column of names. A name of
-        // the analyses' kind beside a note ("S-20", "not analysed") is a sample's row.
-        if (values == 2 && !_generated_names && _identifier_index >= 0 && besides_name >= 0
-            && !cell_is_empty(row - 1, _identifier_index)) {
-            const QString text = _table.cell(row - 1, besides_name, _table.keys()[besides_name]);
-            if (std::isnan(parse_number(text)) && reads_as_note(text) && statistics_label(row - 1).isEmpty()
-                && !named_as_the_analyses(row - 1)) {
-                first_note = row - 1;
-                continue;
-            }
-            // A sentence under the table with a figure beside it ("Samples analysed in
-            // 2019", "3") is a note too, where the analyses hold more than one figure.
-            const QString name = _table.cell(row - 1, _identifier_index, _identifier_column);
-            if (!std::isnan(parse_number(text)) && reads_as_note(name) && !named_as_the_analyses(row - 1)
-                && holds_analysis_above(row - 1)) {
-                figure_notes.emplace_back(row - 1, NoAnalysis::figure_note);
-                continue;
-            }
-        }
-        // So too in a table whose rows have no names of their own.
-        if (values == 2 && (_generated_names || _identifier_index < 0)) {
-            QString sentence;
-            bool figure = false;
-            for (const int position : _imported_positions) {
-                if (cell_is_empty(row - 1, position)) continue;
-                const QString text = trim_text(_table.cell(row - 1, position, _table.keys()[position]));
-                if (!std::isnan(parse_number(text))) figure = true;
-                else sentence = text;
-            }
-            if (figure && reads_as_note(sentence) && holds_analysis_above(row - 1)) {
-                figure_notes.emplace_back(row - 1, NoAnalysis::figure_note);
-                continue;
-            }
-        }
-        if (values > 1) {
-            if (statistics_label(row - 1).isEmpty()) break;
-            statistics_rows.push_back(row - 1);
-            continue;
-        }
-        const QString text = _table.cell(row - 1, only, _table.keys()[only]);
-        if (!std::isnan(parse_number(text))) {
-            // A lone number without a name under the table, blank rows apart from it (a
-            // figure typed below the data), is a stray cell, not an analysis.
-            // Apart: a blank row above it, or rows the reader passed over as blank (the
-            // rows' numbers skip them).
-            const std::size_t at = row - 1;
-            const bool apart = at > _data_from
-                               && (row_is_blank(at - 1)
-                                   || row_number_of(static_cast<std::int64_t>(at) + 1)
-                                          > row_number_of(static_cast<std::int64_t>(at)) + 1);
-            if (only == _identifier_index || !apart) break;
-            _stray_cells.push_back(row - 1);
-            continue;
-        }
-        if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
-        first_note = row - 1;
-    }
-    // A table of single texts holds no analysis: its rows are samples, notes none. That
-    // holds too when the rows above the last lone texts are single texts themselves (a
-    // column of names, whose last entry reads like a note).
-    if (row == _data_from || !holds_analysis_above(row)) {
-        _stray_cells.clear();
-        return;
-    }
-    if (!figure_notes.empty()) {
-        std::reverse(figure_notes.begin(), figure_notes.end());
-        std::vector<std::pair<std::size_t, NoAnalysis>> merged;
-        std::merge(_no_analysis.begin(), _no_analysis.end(), figure_notes.begin(), figure_notes.end(),
-                   std::back_inserter(merged), [](const auto& a, const auto& b) { return a.first < b.first; });
-        _no_analysis = std::move(merged);
-    }
-    _notes_from = row;
-    _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
-    if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
-    for (std::size_t r = row; r < row_count; ++r) {
-        if (row_is_blank(r) || holds_no_analysis(r)) continue;
-        // Gathered from the bottom up, so in falling order.
-        if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
-        if (std::binary_search(_stray_cells.begin(), _stray_cells.end(), r, std::greater<>())) continue;
-        ++_note_count;
-        if (r == first_note) {
-            for (const int position : _imported_positions)
-                if (!cell_is_empty(r, position)) _first_note = _table.cell(r, position, _table.keys()[position]);
-        }
-    }
-}
-
 bool DatasetBuilder::starts_another_table(std::size_t row) const
 {
     const QStringList& keys = _table.keys();
@@ -482,7 +361,12 @@ void DatasetBuilder::find_rows_among_records()
         // Rows with numbers, none of them a chemistry figure (a station's code, route and
         // time beside the analyses).
         std::vector<std::size_t> figureless;
+        // Rows named by a publication ("Lin et al. (2023)"), judged by how many there are.
+        std::vector<std::size_t> citations;
+        std::size_t named = 0;
+        std::size_t cited = 0;  // names that hold a publication beside other words
     };
+    const bool named_rows = !_generated_names && _identifier_index >= 0;
     const std::size_t first_row = _data_from;
     const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
     const std::size_t stretches = std::min<std::size_t>(
@@ -533,6 +417,17 @@ void DatasetBuilder::find_rows_among_records()
                 }
             }
             if (first < 0) continue;
+            // A publication in the sample column: the published analysis beside the
+            // laboratory's, where the column names other analyses more often.
+            if (named_rows && first == _identifier_index) {
+                ++stretch.named;
+                if (first_bytes ? may_read_as_citation(*first_bytes)
+                                : may_read_as_citation(_table.cell(row, first, keys[first]).toStdString())) {
+                    const QString name = _table.cell(row, first, keys[first]);
+                    if (reads_as_citation(name)) stretch.citations.push_back(row);
+                    else if (holds_a_citation(name)) ++stretch.cited;
+                }
+            }
             // A row whose label says what it holds instead (limits, methods, settings).
             if (const std::optional<NoAnalysis> kind = label_kind(row, first, first_bytes);
                 kind && (*kind != NoAnalysis::methods || !number)) {
@@ -599,10 +494,39 @@ void DatasetBuilder::find_rows_among_records()
         for (; s < stretch.statistics.size(); ++s)
             if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
     }
-    // The rows no analysis by their labels or their cells, in row order.
-    for (const Stretch& stretch : surveyed)
-        for (const auto& entry : stretch.no_analysis)
+    // The rows no analysis by their labels or their cells, in row order. A column that
+    // names publications as often as analyses is a column of references, and one whose
+    // names hold their sources ("Andujar and Scaillet (2012)-MB-111") a compilation's,
+    // where a run named by its source alone is an analysis of it: neither names the
+    // published analysis beside the laboratory's, which stands alone among them.
+    std::size_t citations = 0;
+    std::size_t named = 0;
+    std::size_t cited = 0;
+    std::vector<std::size_t> citation_rows;
+    for (const Stretch& stretch : surveyed) {
+        citations += stretch.citations.size();
+        named += stretch.named;
+        cited += stretch.cited;
+        citation_rows.insert(citation_rows.end(), stretch.citations.begin(), stretch.citations.end());
+    }
+    const bool publications = citations > 0 && citations * 2 < named && cited == 0;
+    const auto alone = [&](std::size_t row) {
+        const auto at = std::lower_bound(citation_rows.begin(), citation_rows.end(), row);
+        return !(at != citation_rows.begin() && *std::prev(at) + 1 == row)
+               && !(std::next(at) != citation_rows.end() && *std::next(at) == row + 1);
+    };
+    for (const Stretch& stretch : surveyed) {
+        std::size_t c = 0;
+        for (const auto& entry : stretch.no_analysis) {
+            for (; publications && c < stretch.citations.size() && stretch.citations[c] < entry.first; ++c)
+                if (stretch.citations[c] < _tables_from && alone(stretch.citations[c]))
+                    _no_analysis.emplace_back(stretch.citations[c], NoAnalysis::citations);
             if (entry.first < _tables_from) _no_analysis.push_back(entry);
+        }
+        for (; publications && c < stretch.citations.size(); ++c)
+            if (stretch.citations[c] < _tables_from && alone(stretch.citations[c]))
+                _no_analysis.emplace_back(stretch.citations[c], NoAnalysis::citations);
+    }
     {
         std::vector<std::size_t> zeros;
         for (const Stretch& stretch : surveyed)
@@ -1363,9 +1287,27 @@ void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size
         }
         if (!zero_as_figure) coded.push_back(column.index);
     }
+    // A figure in the sample column where the analyses are named by texts ("-1", "8" of a
+    // diagram's helper line under "AZ18 WHT01"): no name of its own.
+    const auto name_is_a_figure = [&](std::size_t row) {
+        return !std::isnan(parse_plain_number(trim_text(_table.cell(row, _identifier_index, _identifier_column))));
+    };
+    std::optional<bool> analyses_named_by_figures;
+    const auto figures_name_analyses = [&] {
+        if (!analyses_named_by_figures) {
+            analyses_named_by_figures = false;
+            for (std::size_t r = _data_from; r < _tables_from; ++r)
+                if (!cell_is_empty(r, _identifier_index) && measures(r) && name_is_a_figure(r)) {
+                    analyses_named_by_figures = true;
+                    break;
+                }
+        }
+        return *analyses_named_by_figures;
+    };
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](std::size_t row) {
                                   if (cell_is_empty(row, _identifier_index)) return false;
+                                  if (name_is_a_figure(row) && !figures_name_analyses()) return false;
                                   // A row of the table's negative code alone measured nothing.
                                   bool zero = false;
                                   for (const int position : _chemistry_positions)
@@ -1450,8 +1392,24 @@ void DatasetBuilder::warn_rows_of_no_analysis()
                     break;
                 }
         }
-        if (k.rows == 1) warn(QString::fromUtf16(rule.one).arg(row, quoted_text(label)));
-        else warn(QString::fromUtf16(rule.many).arg(grouped_digits(k.rows), row, quoted_text(label)));
+        if (k.rows == 1) {
+            warn(QString::fromUtf16(rule.one).arg(row, quoted_text(label)));
+        } else if (rule.names_each_row) {
+            // Each row, by its number, the first ones where they are many.
+            QStringList numbers;
+            for (const auto& [at, of] : _no_analysis) {
+                if (of != kind || at < _data_from || at >= _tables_from) continue;
+                if (numbers.size() == static_cast<qsizetype>(ROWS_NAMED_MOST)) {
+                    numbers.append(QStringLiteral("…"));
+                    break;
+                }
+                numbers.append(row_number(static_cast<std::int64_t>(at) + 1));
+            }
+            warn(QString::fromUtf16(rule.many).arg(grouped_digits(k.rows), numbers.join(QStringLiteral(", ")),
+                                                   quoted_text(label)));
+        } else {
+            warn(QString::fromUtf16(rule.many).arg(grouped_digits(k.rows), row, quoted_text(label)));
+        }
     }
 }
 

@@ -270,18 +270,26 @@ void DatasetBuilder::find_replicate_means(const std::vector<std::size_t>& statis
         const QString name = name_of(row);
         if (name.isEmpty()) continue;
         // The replicates right above it, two at least: analyses with names of their own.
+        // A blank row may part them from their mean, and each replicate's deviation ("1σ")
+        // may stand under it (a grand mean of a sample's grain means).
         std::vector<std::size_t> above;
         QStringList names;
         for (std::size_t r = row; r > _data_from && above.size() < REPLICATES_MOST;) {
             --r;
-            if (row_is_blank(r) || holds_no_analysis(r) || name_of(r).isEmpty()
-                || std::binary_search(statistics.begin(), statistics.end(), r))
-                break;
+            if (row_is_blank(r) && above.empty()) continue;
+            const bool statistic = std::binary_search(statistics.begin(), statistics.end(), r);
+            if ((statistic || holds_no_analysis(r)) && r > _data_from && !row_is_blank(r - 1)
+                && !name_of(r - 1).isEmpty() && reads_as_deviation(statistic ? statistics_label(r) : first_text_of(r)))
+                continue;
+            if (row_is_blank(r) || holds_no_analysis(r) || name_of(r).isEmpty() || statistic) break;
             if (std::any_of(found.begin(), found.end(), [&](const auto& entry) { return entry.first == r; })) break;
             above.push_back(r);
             names.append(name_of(r));
         }
         if (above.size() < REPLICATES_FEWEST || !names_a_mean_of(name, names.mid(0, REPLICATES_FEWEST))) continue;
+        // A grand mean of means ("17DSH02 grand avg") may weigh each by its runs: its
+        // figures lie within the means', not on their mean.
+        const bool of_means = names_a_mean_of_means(name);
         // Its figures the means of the last two, three, ... rows above, column by column.
         for (std::size_t count = REPLICATES_FEWEST; count <= above.size(); ++count) {
             if (!names_a_mean_of(name, names.mid(0, static_cast<qsizetype>(count)))) break;
@@ -293,17 +301,22 @@ void DatasetBuilder::find_replicate_means(const std::vector<std::size_t>& statis
                 if (!std::isfinite(mean)) continue;
                 double sum = 0.0;
                 double rounding = rounding_of(text_of(row, position));
+                double lowest = std::numeric_limits<double>::infinity();
+                double highest = -std::numeric_limits<double>::infinity();
                 int given = 0;
                 for (std::size_t i = 0; i < count; ++i) {
                     const double value = cell_number(above[i], position);
                     if (!std::isfinite(value)) continue;
                     sum += value;
+                    lowest = std::min(lowest, value);
+                    highest = std::max(highest, value);
                     rounding += rounding_of(text_of(above[i], position));
                     ++given;
                 }
                 if (given == 0) continue;
                 const double expected = sum / given;
-                const bool within = std::abs(mean - expected) <= rounding + 0.005 * std::abs(expected);
+                const bool within = of_means ? mean >= lowest - rounding && mean <= highest + rounding
+                                             : std::abs(mean - expected) <= rounding + 0.005 * std::abs(expected);
                 if (given < 2) {
                     contradicted = contradicted || !within;
                     continue;
@@ -564,11 +577,6 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             ++compared;
             if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
         }
-        // Three columns in four: a minor oxide near its limit spreads as wide as its mean.
-        if (compared < 2 || below * 4 < compared * 3) {
-            kept.push_back(row);
-            continue;
-        }
         // The row above is the block's mean where it names no sample of its own, its
         // label standing where the deviation's does, outside the sample column
         // ("Primary" over "stdev" in a comment column).
@@ -580,6 +588,21 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             return -1;
         };
         const bool named = !_generated_names && _identifier_index >= 0 && !cell_is_empty(above, _identifier_index);
+        // Three columns in four: a minor oxide near its limit spreads as wide as its mean.
+        // Under an analysis (a named sample, a standard's mean of its runs), a label in
+        // words no sample's code is ("1σ", "StDev") decides alone: a pure standard's trace
+        // oxides spread wider than their means (Cr2O3 of an Al2O3 standard), and the same
+        // row is left out whichever way the reader passed the blank rows around it.
+        const auto under_an_analysis = [&] {
+            if (named) return true;
+            const int at = label_at(above);
+            return at >= 0 && counts_its_runs(trim_text(_table.cell(above, at, _table.keys()[at])));
+        };
+        const bool said = says_an_uncertainty(statistics_label(row)) && under_an_analysis();
+        if (compared < 1 || (!said && (compared < 2 || below * 4 < compared * 3))) {
+            kept.push_back(row);
+            continue;
+        }
         // Under the last named analysis, a lone spread is the table's statistic, said so.
         if (named && row + 1 >= last_filled) {
             kept.push_back(row);

@@ -430,6 +430,58 @@ bool reads_as_reference_row_label(const QString& text)
     return labels.contains(label_key(text));
 }
 
+bool reads_as_notes_heading(const QString& text)
+{
+    static const QSet<QString> headings = key_set(notes_headings());
+    return text.size() <= 40 && headings.contains(label_key(text));
+}
+
+bool may_read_as_citation(std::string_view bytes)
+{
+    if (bytes.size() < 6 || bytes.size() > 80) return false;
+    const auto c = static_cast<unsigned char>(bytes.front());
+    if (!((c >= 'A' && c <= 'Z') || c >= 0x80)) return false;
+    // A year of this century or the last.
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if ((bytes[i] == '1' && bytes[i + 1] == '9') || (bytes[i] == '2' && bytes[i + 1] == '0'))
+            if (bytes[i + 2] >= '0' && bytes[i + 2] <= '9' && bytes[i + 3] >= '0' && bytes[i + 3] <= '9') return true;
+    return false;
+}
+
+bool reads_as_citation(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 80 || t.isEmpty() || !t.front().isUpper()) return false;
+    static const QRegularExpression pattern = [] {
+        QStringList joins;
+        for (const char16_t* join : citation_joins())
+            joins.append(QRegularExpression::escape(QString::fromUtf16(join)).replace(QStringLiteral("\\ "), QStringLiteral("\\s+")));
+        const QString name = QStringLiteral("\\p{Lu}[\\p{L}'\u2019-]+");
+        const QString year = QStringLiteral("(?:19|20)\\d\\d[a-z]?");
+        // An author, then the others ("et al.", "and Jones"), then the year; a lone author
+        // writes the year in brackets.
+        const QString others = QStringLiteral("\\s+(?:(?i:et\\s+al)\\.?|(?i:%1)\\s+%2)").arg(joins.join(u'|'), name);
+        return QRegularExpression(QStringLiteral("^%1(?:%2,?\\s*(?:\\(%3\\)|%3)|,?\\s*\\(%3\\))$").arg(name, others, year),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    return pattern.match(t).hasMatch();
+}
+
+bool holds_a_citation(const QString& text)
+{
+    static const QRegularExpression pattern = [] {
+        QStringList joins;
+        for (const char16_t* join : citation_joins())
+            joins.append(QRegularExpression::escape(QString::fromUtf16(join)));
+        return QRegularExpression(
+            QStringLiteral("\\p{Lu}[\\p{L}'\u2019-]+(?:\\s+(?i:et\\s+al)\\.?|\\s+(?i:%1)\\s+\\p{Lu}[\\p{L}'\u2019-]+)?,?\\s*\\((?:19|20)\\d\\d[a-z]?\\)|"
+                           "\\p{Lu}[\\p{L}'\u2019-]+\\s+(?:(?i:et\\s+al)\\.?|(?i:%1)\\s+\\p{Lu}[\\p{L}'\u2019-]+),?\\s*(?:19|20)\\d\\d")
+                .arg(joins.join(u'|')),
+            QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    return text.size() <= 400 && pattern.match(text).hasMatch();
+}
+
 bool reads_as_limit_label(const QString& text)
 {
     static const QSet<QString> labels = key_set(detection_limit_labels());

@@ -17,6 +17,8 @@ class CellTable;
 // Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
 // words of a sentence ("All trace elements are listed in ppm.").
 bool reads_as_note(const QString& text);
+// Whether a text heads the notes under a table ("References", "Notes", "Abbreviations").
+bool reads_as_notes_heading(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
 // Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
@@ -52,6 +54,16 @@ bool reads_as_reference_label(const QString& text);
 // A row's label that alone says it gives a reference material's published, preferred or
 // certified values ("Published", "Preferred values", "GeoReM"), wherever it stands.
 bool reads_as_reference_row_label(const QString& text);
+// A row's label that names a publication by its authors and year ("Lin et al. (2023)",
+// "Smith and Jones (2015)", "Wood (1990)", "Chen et al., 2015b"): an author's name, the
+// others' or "et al.", and a year, in brackets where no other author is named, so that a
+// volcano's eruption ("Hekla 1991") names a sample still. `may_read_as_citation` tells
+// without a text made that a cell's bytes do not.
+bool reads_as_citation(const QString& text);
+// Whether a name holds such a publication beside other words ("Andujar and Scaillet
+// (2012)-MB-111", a compilation's run named after its source).
+bool holds_a_citation(const QString& text);
+bool may_read_as_citation(std::string_view bytes);
 // A label of a session of runs or of their date, written alone above them: a date
 // ("2020-02-01", "01/02/2020") or words of a day ("Mon night mid", "Session 2").
 bool reads_as_session_label(const QString& text);

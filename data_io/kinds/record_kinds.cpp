@@ -43,6 +43,22 @@ const std::vector<RecordKindRow>& record_kinds()
          u"read as a sample.",
          u"%1 rows under blocks' summary statistics give reference values or their deviations, the first row %2 "
          u"(%3): they were not read as samples."},
+        {RecordRule::citations, RecordKind::reference,
+         "in the sample column, a publication's authors and year (\"Lin et al. (2023)\", \"Wood (1990)\"), beside "
+         "analyses named otherwise, fewer than they",
+         "an analysis: a name with a year and no author's form (\"Hekla 1991\"), or a column of references",
+         u"Row %1 names a publication (%2): the published analysis beside the laboratory's, not read as a sample.",
+         u"%1 rows name a publication, the first row %2 (%3): published analyses beside the laboratory's, not read as "
+         u"samples."},
+        {RecordRule::controls, RecordKind::control,
+         "a column of the rows' kinds (\"NORM\" on most rows) marks it a laboratory's blank, spike or check standard "
+         "(\"BLANK\", \"Method blank\", \"Matrix spike\", \"LCS\", \"CCV\"); a blank's figures under a fifth "
+         "of the samples' in three columns in four",
+         "an analysis: a sample whose name holds the word (\"Blank Creek 1\"), a blank whose figures are the "
+         "samples', a table of blanks alone, a duplicate of a sample (a water sampled again)",
+         u"Row %1 is a laboratory's blank or check (%2) beside the samples and was not read as a sample.",
+         u"%1 rows are a laboratory's blanks or checks beside the samples, the first row %2 (%3): they were not read "
+         u"as samples."},
         {RecordRule::zeros, RecordKind::code,
          "every chemistry cell empty, 0 where the table shows 0 is its code, the table's negative code, or a mark of "
          "no value (\"NA\", a pair of quotes)",
@@ -71,13 +87,15 @@ const std::vector<RecordKindRow>& record_kinds()
          u"%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were not read as "
          u"samples."},
         {RecordRule::deviations, RecordKind::uncertainty,
-         "a spread's label (\"stdev\", \"1σ\") right under a row whose figures it is three quarters under; above it "
+         "a spread's label right under a row: in words no sample's code is (\"1σ\", \"StDev\") whatever its figures, "
+         "else (\"stdev\", \"SD\") where its figures are three quarters under the row's; above it "
          "a block's mean labelled where the spread is and naming no sample; a rock's unnamed row of figures summing "
          "to a tenth of the analysis above",
          "an analysis; under the last named analysis, the table's statistic",
          u"Row %1 gives the deviation of the row above it (%2) and was not read as a sample.",
-         u"%1 rows give the deviations of the rows right above them, or a block's mean above its deviation, the "
-         u"first row %2 (%3): they were not read as samples."},
+         u"%1 rows give the deviations of the rows right above them, or a block's mean above its deviation, rows %2 "
+         u"(the first %3): they were not read as samples.",
+         true},
         {RecordRule::sums, RecordKind::statistic,
          "without a name, the sums column by column of the rows right under or above it",
          "an analysis",
@@ -153,13 +171,19 @@ bool names_a_mean_of(const QString& name, const QStringList& replicates)
         for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
         return out;
     }();
+    static const QSet<QString> qualifiers = [] {
+        QSet<QString> out;
+        for (const char16_t* word : mean_qualifiers()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
     if (replicates.isEmpty()) return false;
     const QStringList words = name_words(name);
     bool mean = false;
     QStringList others;
     for (const QString& word : words) {
         if (means.contains(word)) mean = true;
-        else if (!std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })) others.append(word);
+        else if (!qualifiers.contains(word) && !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+            others.append(word);
     }
     // A lone mark ("AVE", "Mean") is the table's statistic, told by the rows' rules.
     if (!mean || others.isEmpty()) return false;
@@ -167,6 +191,14 @@ bool names_a_mean_of(const QString& name, const QStringList& replicates)
         const QStringList theirs = name_words(replicate);
         return std::all_of(others.begin(), others.end(), [&](const QString& word) { return theirs.contains(word); });
     });
+}
+
+bool names_a_mean_of_means(const QString& name)
+{
+    const QStringList words = name_words(name);
+    for (const char16_t* word : mean_qualifiers())
+        if (words.contains(QString::fromUtf16(word))) return true;
+    return false;
 }
 
 bool names_uncertainties_of(const QString& name, const QString& above)

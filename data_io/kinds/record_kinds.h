@@ -26,7 +26,8 @@ enum class RecordKind : std::uint8_t {
     limit,        // the columns' detection limits, methods, an instrument's settings
     code,         // a line of the table's code for no value, or of nothing measured
     caption,      // a title or a label over the records (a group, a session)
-    model         // a calculation or a model's output beside the analyses
+    model,        // a calculation or a model's output beside the analyses
+    control       // a laboratory's blank or check run beside the samples
 };
 
 // The rules that tell a row is no analysis, in the order the report names them.
@@ -36,6 +37,8 @@ enum class RecordRule : std::uint8_t {
     settings,
     calculations,
     references,
+    citations,
+    controls,
     zeros,
     unheaded,
     figure_note,
@@ -60,7 +63,13 @@ struct RecordKindRow {
     // ("%1" how many, "%2" the first's number, "%3" its label).
     const char16_t* one;
     const char16_t* many;
+    // Whether the words of several rows name each of them ("%2" the rows' numbers, the
+    // first ones where they are many) rather than the first alone: a rule whose label
+    // decides against the figures beside it says which rows it took.
+    bool names_each_row = false;
 };
+// The most rows a rule that names each of them lists; past them the count tells.
+inline constexpr std::size_t ROWS_NAMED_MOST = 20;
 
 // Every rule, one row each, in the order of `RecordRule`.
 const std::vector<RecordKindRow>& record_kinds();
@@ -89,6 +98,9 @@ bool figures_of_an_uncertainty(int compared, int below);
 // besides its numbers, one at least, stand in each of `replicates`' names (a lone "AVE"
 // is the table's statistic). Their figures tell the rest.
 bool names_a_mean_of(const QString& name, const QStringList& replicates);
+// Whether such a name says it is a mean of means ("17DSH02 grand avg", "overall mean"),
+// which may weigh each mean by its runs: its figures lie within theirs.
+bool names_a_mean_of_means(const QString& name);
 // The fewest and the most replicate rows a mean of them is looked for over.
 inline constexpr std::size_t REPLICATES_FEWEST = 2;
 inline constexpr std::size_t REPLICATES_MOST = 6;

@@ -13,8 +13,9 @@ const std::vector<MissingMark>& missing_marks()
         {u"bql", below_limit}, {u"notdetected", below_limit},
         {u"pql", below_limit, true}, {u"rl", below_limit, true}, {u"mrl", below_limit, true},
         {u"idl", below_limit, true}, {u"eql", below_limit, true}, {u"sql", below_limit, true},
-        // Below the limit of quantification.
-        {u"lq", below_limit}, {u"loq", below_limit},
+        // Below the limit of quantification; found in traces only, too little to give a
+        // figure (an older rock analysis's "tr", "tr.").
+        {u"lq", below_limit}, {u"loq", below_limit}, {u"tr", below_limit}, {u"trace", below_limit},
         // Not analysed, not measured, not reported, unknown, none.
         {u"na", not_measured}, {u"nm", not_measured}, {u"nr", not_measured}, {u"nan", not_measured},
         {u"none", not_measured}, {u"unk", not_measured},

@@ -86,6 +86,41 @@ const std::vector<const char16_t*>& reference_row_labels()
     return labels;
 }
 
+const std::vector<const char16_t*>& citation_joins()
+{
+    static const std::vector<const char16_t*> words{u"and", u"&", u"y", u"e", u"et", u"und"};
+    return words;
+}
+
+const std::vector<const char16_t*>& notes_headings()
+{
+    static const std::vector<const char16_t*> headings{
+        u"references", u"reference", u"referencescited", u"notes", u"note", u"footnotes", u"abbreviations",
+        u"sources", u"datasources", u"legend", u"referencias", u"notas", u"fuentes", u"bibliografia"};
+    return headings;
+}
+
+const std::vector<std::pair<const char16_t*, bool>>& quality_control_codes()
+{
+    static const std::vector<std::pair<const char16_t*, bool>> codes{
+        {u"blank", true}, {u"fieldblank", true}, {u"methodblank", true},
+        {u"tripblank", true}, {u"equipmentblank", true}, {u"rinsateblank", true}, {u"calibrationblank", true},
+        {u"calblank", true}, {u"reagentblank", true}, {u"labblank", true}, {u"laboratoryblank", true},
+        {u"procedureblank", true}, {u"proceduralblank", true}, {u"bottleblank", true}, {u"filterblank", true},
+        {u"blanco", true}, {u"spike", false}, {u"matrixspike", false}, {u"matrixspikeduplicate", false},
+        {u"lcs", false}, {u"lcsd", false}, {u"laboratorycontrolsample", false},
+        {u"labcontrolsample", false}, {u"ccv", false}, {u"icv", false}, {u"ccb", true}, {u"icb", true},
+        {u"checkstandard", false}, {u"checkstd", false}, {u"qcstandard", false}, {u"qccheck", false}};
+    return codes;
+}
+
+const std::vector<const char16_t*>& kinds_column_words()
+{
+    static const std::vector<const char16_t*> words{u"type",  u"kind",     u"qc",    u"qa",   u"qaqc",
+                                                    u"category", u"class", u"purpose", u"tipo", u"clase"};
+    return words;
+}
+
 const std::vector<const char16_t*>& reference_value_words()
 {
     static const std::vector<const char16_t*> words{

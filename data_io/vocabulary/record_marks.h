@@ -39,6 +39,21 @@ const std::vector<const char16_t*>& session_words();
 // "GeoReM", "Certified value"), as a key of letters: wherever it stands, no analysis.
 // ("Preferred values" under a standard's runs is one of its summary statistics.)
 const std::vector<const char16_t*>& reference_row_labels();
+// The words that join a publication's two authors before its year ("Smith and Jones
+// (2015)", "Li y Wang, 2019"; more authors are "et al."), lower-cased: a row so labelled
+// beside the laboratory's analyses gives the published one.
+const std::vector<const char16_t*>& citation_joins();
+// Keys of a heading of the notes under a table, written alone in the sample column
+// ("References", "Notes", "Abbreviations"): the lines under it are notes.
+const std::vector<const char16_t*>& notes_headings();
+// Keys a laboratory writes in a column of the rows' kinds for the runs beside its
+// samples: its blanks ("BLANK", "Method blank", "Trip blank"), spikes ("Matrix spike",
+// "MSD") and check standards ("LCS", "CCV"), by what each is: true a blank, whose
+// figures are none of a sample's. A duplicate of a sample is a sample sampled again.
+const std::vector<std::pair<const char16_t*, bool>>& quality_control_codes();
+// Words (lower-cased) of the header of such a column ("SampleType", "QC type", "Sample
+// category"), which a method's column ("Method1" of "MS", "FTIR") is not.
+const std::vector<const char16_t*>& kinds_column_words();
 const std::vector<const char16_t*>& reference_value_words();
 // Words (lower-cased) a header of where a sample was taken begins with ("Top (cm)",
 // "Depth (mbsf)", "Bot"): a 0 in it is a place (a section's top), never a table's code

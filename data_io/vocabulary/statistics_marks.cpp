@@ -41,6 +41,12 @@ const std::vector<const char16_t*>& mean_marks()
     return marks;
 }
 
+const std::vector<const char16_t*>& mean_qualifiers()
+{
+    static const std::vector<const char16_t*> words{u"grand", u"overall", u"global"};
+    return words;
+}
+
 const std::vector<const char16_t*>& sum_marks()
 {
     static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma", u"annual",

@@ -17,6 +17,9 @@ const std::vector<const char16_t*>& deviation_marks();
 // Total"): a row so labelled without a sample's name is that group's statistic where its
 // figures are (a mean within the analyses' range, a sum above most of them).
 const std::vector<const char16_t*>& mean_marks();
+// Words that qualify a mean of means ("17DSH02 grand avg", "overall mean"): no part of
+// the name of the replicates it is the mean of.
+const std::vector<const char16_t*>& mean_qualifiers();
 const std::vector<const char16_t*>& sum_marks();
 // The marks of a standard's recoveries under its runs ("Recovery", "rec", "av/Pref"): a
 // row so labelled ends its session's block over a blank row the reader passed over too.
