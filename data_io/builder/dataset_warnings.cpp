@@ -968,7 +968,6 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
         return false;
     };
     QStringList kept;
-    bool kept_oxides_only = true;
     for (const QString& column : _dataset.imported_columns) {
         const auto element = _element_headers.constFind(column);
         if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) continue;
@@ -976,45 +975,37 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
         const QString quoted = quoted_text(shown_header(column));
         if (told_elsewhere(quoted)) continue;
         kept.append(quoted);
-        kept_oxides_only = kept_oxides_only && element->oxide;
     }
     if (kept.isEmpty()) return;
     // Why they stay as written: each variable the import reads has a unit of its own, in
     // which a column of it that gives none is read (a bare "Ba" in ppm, "SiO2" in wt.%);
     // an element or an oxide no variable reads has none, so nothing says what its figures
-    // are in. The variables' own columns that give no unit beside them are named, those
-    // of the same kind first, with the units they were read in.
-    QStringList bare_same, bare_other, units_same, units_other;
+    // are in. Where the variables' bare columns stand beside them, the line says so by
+    // the rule, naming no column, so that the sheets of a workbook that say it say it
+    // alike.
+    bool bare_beside = false;
     QHash<QString, QString> variable_of;
     for (const auto& [canonical, header] : _column_map.chemistry)
         if (_column_map.chemistry_alternatives.find(canonical) == _column_map.chemistry_alternatives.end())
             variable_of.insert(header, canonical);
     for (const QString& header : _dataset.imported_columns) {
+        if (bare_beside) break;
         const auto variable = variable_of.constFind(header);
         if (variable == variable_of.constEnd()) continue;
         const QString& canonical = *variable;
+        // A ratio ("Mg#") or a modal mineral has no unit to read a column in.
+        if (!is_oxide(canonical) && !is_element_symbol(canonical) && !water_species(canonical)) continue;
         // A header that is the variable's name and nothing more writes no unit in words.
         const bool plain = trimmed(shown_header(header)).compare(canonical, Qt::CaseInsensitive) == 0;
         if (_file_unit_headers.contains(header) || (plain ? unit_given_beside(header) : unit_given_to(header, true)))
             continue;
         if (const auto unit = _column_map.units.find(header); unit != _column_map.units.end()) continue;
-        const QString variable_unit = column_unit(canonical, QString(), _water_table, !_water_table).variable_unit;
-        if (variable_unit.isEmpty()) continue;
-        const bool same = is_oxide(canonical) == kept_oxides_only;
-        (same ? bare_same : bare_other).append(shown_header(header));
-        QStringList& units = same ? units_same : units_other;
-        if (!units.contains(variable_unit)) units.append(variable_unit);
+        bare_beside = !column_unit(canonical, QString(), _water_table, !_water_table).variable_unit.isEmpty();
     }
-    const QStringList bare = bare_same + bare_other;
-    QStringList units = units_same;
-    for (const QString& unit : units_other)
-        if (!units.contains(unit)) units.append(unit);
     // Every such column is named: one left out would be left unsaid.
     constexpr qsizetype kNamed = 100;
     const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
-    const QString read_bare = first_headers_listed(bare);
-    const QString read_units = units.join(QStringLiteral(", "));
-    if (bare.isEmpty()) {
+    if (!bare_beside) {
         if (kept.size() == 1)
             warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and "
                                 "gives no unit: its figures were kept as the file writes them, under its own name and "
@@ -1035,21 +1026,22 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
     if (kept.size() == 1)
         warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and gives "
                             "no unit: its figures were kept as the file writes them, under its own name and with no "
-                            "unit. Column(s) %2 give no unit either, but name the import's variables: they were read "
-                            "in those variables' own units (%3).")
-                 .arg(named, read_bare, read_units));
+                            "unit. The variables' columns beside it that give no unit either were read in those "
+                            "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
+                 .arg(named));
     else if (kept.size() <= kNamed)
         warn(QStringLiteral("%1 columns %2 name elements or oxides that are none of the import's variables, and give "
                             "no unit: their figures were kept as the file writes them, under their own names and with "
-                            "no unit. Column(s) %3 give no unit either, but name the import's variables: they were "
-                            "read in those variables' own units (%4).")
-                 .arg(grouped_digits(kept.size()), named, read_bare, read_units));
+                            "no unit. The variables' columns beside them that give no unit either were read in those "
+                            "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
+                 .arg(grouped_digits(kept.size()), named));
     else
         warn(QStringLiteral("%1 columns %2 and %3 more name elements or oxides that are none of the import's "
                             "variables, and give no unit: their figures were kept as the file writes them, under "
-                            "their own names and with no unit. Column(s) %4 give no unit either, but name the import's "
-                            "variables: they were read in those variables' own units (%5).")
-                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed), read_bare, read_units));
+                            "their own names and with no unit. The variables' columns beside them that give no unit "
+                            "either were read in those variables' own units (oxides in wt.%, trace elements in ppm, a "
+                            "water's ions in mg/L).")
+                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
 }
 
 void DatasetBuilder::summarize_censored_values()

@@ -199,8 +199,9 @@ TEST(ReportSentencesRoads, AFormulaAndAGasAreEachToldOnce)
 
 // Bare columns of elements and oxides no variable reads keep their figures as written,
 // named once, with why: no variable gives them a unit, where the variables' bare columns
-// beside them are read in their own. A column's cells written 'NA' name it in their own
-// line, which tells nothing of its reading.
+// beside them are read in their own, which the line says only where such columns stand.
+// A column's cells written 'NA' name it in their own line, which tells nothing of its
+// reading.
 TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
 {
     QTemporaryDir dir;
@@ -215,16 +216,17 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
         EXPECT_TRUE(report_of(road, u"en").contains(
             sheet + QStringLiteral("6 columns 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn' name elements or oxides that are none of "
                                    "the import's variables, and give no unit: their figures were kept as the file "
-                                   "writes them, under their own names and with no unit. Column(s) 'Ba', 'Rb', 'Sr', … "
-                                   "give no unit either, but name the import's variables: they were read in those "
-                                   "variables' own units (ppm, wt.%).")))
+                                   "writes them, under their own names and with no unit. The variables' columns beside "
+                                   "them that give no unit either were read in those variables' own units (oxides in "
+                                   "wt.%, trace elements in ppm, a water's ions in mg/L).")))
             << shown(report_of(road, u"en"));
         EXPECT_TRUE(report_of(road, u"es").contains(
             sheet + QStringLiteral("6 columnas 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn' nombran elementos u óxidos que no son "
                                    "ninguna de las variables de la importación, y no dan unidad: sus cifras se "
                                    "conservaron tal como están escritas en el archivo, con sus propios nombres y sin "
-                                   "unidad. La(s) columna(s) 'Ba', 'Rb', 'Sr', … tampoco dan unidad, pero nombran "
-                                   "variables de la importación: se leyeron en la unidad propia de cada una (ppm, wt.%).")))
+                                   "unidad. Las columnas de variables a su lado que tampoco dan unidad se leyeron en la "
+                                   "unidad propia de cada variable (los óxidos en wt.%, los elementos traza en ppm, los "
+                                   "iones de un agua en mg/L).")))
             << shown(report_of(road, u"es"));
         EXPECT_TRUE(says(road, QStringLiteral("Column 'Cu': 1 cell(s) written 'NA'"))) << traced(road);
     });
@@ -235,9 +237,19 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
         EXPECT_TRUE(says(road, QStringLiteral("3 columns 'Cr2O3', 'NiO', 'V2O3' name elements or oxides that are none "
                                               "of the import's variables")))
             << traced(road);
-        EXPECT_TRUE(says(road, QStringLiteral("Column(s) 'SiO2', 'TiO2', 'Al2O3', … give no unit either, but name the "
-                                              "import's variables: they were read in those variables' own units (wt.%).")))
+        EXPECT_TRUE(says(road, QStringLiteral("The variables' columns beside them that give no unit either were read "
+                                              "in those variables' own units")))
             << traced(road);
+    });
+    // Without the variables' bare columns beside them, the line says only why they stay.
+    const Rows named = rock({"Sample", "SiO2 (wt%)", "Na2O (wt%)", "K2O (wt%)", "Ba (ppm)", "Zn"}, 3,
+                            [](int) { return std::vector<std::string>{"50.1", "3.1", "1.2", "320", "80"}; });
+    on_every_road(dir, "units given", named, [](const FileRoad& road) {
+        EXPECT_TRUE(says(road, QStringLiteral("Column 'Zn' names an element or an oxide that is none of the import's "
+                                              "variables, and gives no unit: its figures were kept as the file writes "
+                                              "them, under its own name and with no unit.")))
+            << traced(road);
+        EXPECT_FALSE(says(road, QStringLiteral("The variables' columns beside"))) << traced(road);
     });
 }
 

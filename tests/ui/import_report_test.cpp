@@ -167,16 +167,16 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
                         "valor (filas 3 a 1302)."),
          QStringLiteral("La columna 'Zn' nombra un elemento o un óxido que no es ninguna de las variables de la "
                         "importación, y no da unidad: sus cifras se conservaron tal como están escritas en el archivo, "
-                        "con su propio nombre y sin unidad. La(s) columna(s) 'Ba', 'SiO2', 'FeO', … tampoco dan unidad, "
-                        "pero nombran variables de la importación: se leyeron en la unidad propia de cada una (ppm, "
-                        "wt.%).")},
+                        "con su propio nombre y sin unidad. Las columnas de variables a su lado que tampoco dan unidad "
+                        "se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los elementos traza en "
+                        "ppm, los iones de un agua en mg/L).")},
         {"en",
          QStringLiteral("Column 'FeO': 1,300 cell(s) written '-' say the value was not measured: read as no value (rows "
                         "3 to 1302)."),
          QStringLiteral("Column 'Zn' names an element or an oxide that is none of the import's variables, and gives no "
-                        "unit: its figures were kept as the file writes them, under its own name and with no unit. "
-                        "Column(s) 'Ba', 'SiO2', 'FeO', … give no unit either, but name the import's variables: they "
-                        "were read in those variables' own units (ppm, wt.%).")},
+                        "unit: its figures were kept as the file writes them, under its own name and with no unit. The "
+                        "variables' columns beside it that give no unit either were read in those variables' own units "
+                        "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
