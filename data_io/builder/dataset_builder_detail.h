@@ -734,6 +734,9 @@ private:
     // line names (a bare "Co" or "LOI" without a unit): said once, so that no chemistry
     // is kept under its own name without a word.
     void warn_element_columns_kept_as_written();
+    // Whether a column is one of those: headed by an element, an oxide or a loss on
+    // ignition, given no unit, and kept with its figures as written.
+    bool kept_as_written(const QString& column) const;
     // The file's own header of each column stored under another name (Dataset::column_headers).
     void record_column_headers();
 

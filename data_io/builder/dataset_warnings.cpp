@@ -183,6 +183,15 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
     // codes in the order the table first writes them (by row, then by column) and the
     // rows they span.
     const QStringList& keys = _table.keys();
+    // A column kept with its figures as written is read as no variable: its codes that
+    // give no figure are told in a line of their own, never among the columns read.
+    const auto gives_figure = [](std::size_t m) {
+        const auto meaning = static_cast<LaboratoryCodeMeaning>(m);
+        return meaning == LaboratoryCodeMeaning::estimated || meaning == LaboratoryCodeMeaning::marked;
+    };
+    const auto kept_column = [&](int column) {
+        return column >= 0 && column < keys.size() && kept_as_written(keys[column]);
+    };
     for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
         QStringList headers;
         struct Written {
@@ -196,6 +205,7 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
         std::size_t last_row = 0;
         for (const auto& [column, counts] : columns) {
             if (counts.cells[m] == 0 || column < 0 || column >= keys.size()) continue;
+            if (!gives_figure(m) && kept_column(column)) continue;
             headers.append(shown_header(keys[column]));
             cells += counts.cells[m];
             first_row = std::min(first_row, counts.first_row[m]);
@@ -225,6 +235,40 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
                      .arg(columns_told, grouped_digits(cells), codes.join(QStringLiteral(", ")), words,
                           shown_row(first_row), shown_row(last_row)));
     }
+    QStringList kept;
+    std::vector<std::pair<std::size_t, QString>> kept_codes;  // (row, code) as first written
+    std::int64_t kept_cells = 0;
+    std::size_t kept_first = SIZE_MAX;
+    std::size_t kept_last = 0;
+    for (const auto& [column, counts] : columns) {
+        if (!kept_column(column)) continue;
+        bool any = false;
+        for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
+            if (counts.cells[m] == 0 || gives_figure(m)) continue;
+            any = true;
+            kept_cells += counts.cells[m];
+            kept_first = std::min(kept_first, counts.first_row[m]);
+            kept_last = std::max(kept_last, counts.last_row[m]);
+            for (const RowWork::FirstSeenCode& code : counts.codes[m]) kept_codes.emplace_back(code.row, code.code);
+        }
+        if (any) kept.append(quoted_text(shown_header(keys[column])));
+    }
+    if (kept.isEmpty()) return;
+    std::stable_sort(kept_codes.begin(), kept_codes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList codes;
+    for (const auto& [row, code] : kept_codes)
+        if (codes.size() < static_cast<qsizetype>(RowWork::kCodesTold) && !codes.contains(quoted_text(code)))
+            codes.append(quoted_text(code));
+    const auto shown_row = [&](std::size_t row) { return row_number(static_cast<std::int64_t>(row) + 1); };
+    const QString named = kept.join(QStringLiteral(", "));
+    if (kept_first == kept_last)
+        warn(QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 give no figure (row %4).")
+                 .arg(named, grouped_digits(kept_cells), codes.join(QStringLiteral(", ")), shown_row(kept_first)));
+    else
+        warn(QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 give no figure (rows %4 to %5).")
+                 .arg(named, grouped_digits(kept_cells), codes.join(QStringLiteral(", ")), shown_row(kept_first),
+                      shown_row(kept_last)));
 }
 
 namespace {
@@ -957,6 +1001,13 @@ void DatasetBuilder::warn_total_iron_columns()
          + sources.join(QStringLiteral("; ")) + u'.');
 }
 
+bool DatasetBuilder::kept_as_written(const QString& column) const
+{
+    const auto element = _element_headers.constFind(column);
+    if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) return false;
+    return !_family_columns_without_unit.contains(column);
+}
+
 void DatasetBuilder::warn_element_columns_kept_as_written()
 {
     if (_element_headers.isEmpty()) return;
@@ -969,9 +1020,7 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
     };
     QStringList kept;
     for (const QString& column : _dataset.imported_columns) {
-        const auto element = _element_headers.constFind(column);
-        if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) continue;
-        if (_family_columns_without_unit.contains(column)) continue;
+        if (!kept_as_written(column)) continue;
         const QString quoted = quoted_text(shown_header(column));
         if (told_elsewhere(quoted)) continue;
         kept.append(quoted);
@@ -979,7 +1028,8 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
     if (kept.isEmpty()) return;
     // Why they stay as written: each variable the import reads has a unit of its own, in
     // which a column of it that gives none is read (a bare "Ba" in ppm, "SiO2" in wt.%);
-    // an element or an oxide no variable reads has none, so nothing says what its figures
+    // an element, an oxide or a loss on ignition read only with the unit its header, a
+    // units row or a name gives has none, so without one nothing says what its figures
     // are in. Where the variables' bare columns stand beside them, the line says so by
     // the rule, naming no column, so that the sheets of a workbook that say it say it
     // alike.
@@ -1007,38 +1057,44 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
     const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
     if (!bare_beside) {
         if (kept.size() == 1)
-            warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and "
-                                "gives no unit: its figures were kept as the file writes them, under its own name and "
-                                "with no unit.")
+            warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads only "
+                                "with a unit (in its header, a units row, the sheet's or the file's name), and gives "
+                                "none: its figures were kept as the file writes them, under its own name and with no "
+                                "unit.")
                      .arg(named));
         else if (kept.size() <= kNamed)
-            warn(QStringLiteral("%1 columns %2 name elements or oxides that are none of the import's variables, and "
-                                "give no unit: their figures were kept as the file writes them, under their own names "
-                                "and with no unit.")
+            warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads only "
+                                "with a unit (in the header, a units row, the sheet's or the file's name), and give "
+                                "none: their figures were kept as the file writes them, under their own names and "
+                                "with no unit.")
                      .arg(grouped_digits(kept.size()), named));
         else
-            warn(QStringLiteral("%1 columns %2 and %3 more name elements or oxides that are none of the import's "
-                                "variables, and give no unit: their figures were kept as the file writes them, under "
-                                "their own names and with no unit.")
+            warn(QStringLiteral("%1 columns %2 and %3 more name elements, oxides or a loss on ignition that the "
+                                "import reads only with a unit (in the header, a units row, the sheet's or the file's "
+                                "name), and give none: their figures were kept as the file writes them, under their "
+                                "own names and with no unit.")
                      .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
         return;
     }
     if (kept.size() == 1)
-        warn(QStringLiteral("Column %1 names an element or an oxide that is none of the import's variables, and gives "
-                            "no unit: its figures were kept as the file writes them, under its own name and with no "
-                            "unit. The variables' columns beside it that give no unit either were read in those "
+        warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads only with "
+                            "a unit (in its header, a units row, the sheet's or the file's name), and gives none: its "
+                            "figures were kept as the file writes them, under its own name and with no unit. The "
+                            "variables' columns beside it that give no unit either were read in those "
                             "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
                  .arg(named));
     else if (kept.size() <= kNamed)
-        warn(QStringLiteral("%1 columns %2 name elements or oxides that are none of the import's variables, and give "
-                            "no unit: their figures were kept as the file writes them, under their own names and with "
-                            "no unit. The variables' columns beside them that give no unit either were read in those "
+        warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads only with "
+                            "a unit (in the header, a units row, the sheet's or the file's name), and give none: their "
+                            "figures were kept as the file writes them, under their own names and with no unit. The "
+                            "variables' columns beside them that give no unit either were read in those "
                             "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
                  .arg(grouped_digits(kept.size()), named));
     else
-        warn(QStringLiteral("%1 columns %2 and %3 more name elements or oxides that are none of the import's "
-                            "variables, and give no unit: their figures were kept as the file writes them, under "
-                            "their own names and with no unit. The variables' columns beside them that give no unit "
+        warn(QStringLiteral("%1 columns %2 and %3 more name elements, oxides or a loss on ignition that the import "
+                            "reads only with a unit (in the header, a units row, the sheet's or the file's name), and "
+                            "give none: their figures were kept as the file writes them, under their own names and "
+                            "with no unit. The variables' columns beside them that give no unit "
                             "either were read in those variables' own units (oxides in wt.%, trace elements in ppm, a "
                             "water's ions in mg/L).")
                  .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));

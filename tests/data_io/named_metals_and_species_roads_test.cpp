@@ -222,7 +222,7 @@ TEST(NamedMetalsAndSpeciesRoads, AnElementWithItsMethodAfterAPointIsTheElement)
     for (const FirstSample& road : first_samples(dir, "method none", rock_with({{"Cu.sd", "0.4"}})))
         EXPECT_FALSE(value_of(road.chemistry, "Cu")) << road.road << ": " << listed(road.chemistry);
     on_every_road(dir, "method water", water_with({{"Cu.ICP", "0.02"}, {"Zn.ICP", "0.05"}}), [](const FileRoad& road) {
-        EXPECT_TRUE(says(road, QStringLiteral("'Cu.ICP', 'Zn.ICP' name elements or oxides that are none of the import's variables, and give no unit")))
+        EXPECT_TRUE(says(road, QStringLiteral("'Cu.ICP', 'Zn.ICP' name elements, oxides or a loss on ignition that the import reads only with a unit")))
             << traced(road);
     });
 }

@@ -197,59 +197,78 @@ TEST(ReportSentencesRoads, AFormulaAndAGasAreEachToldOnce)
     });
 }
 
-// Bare columns of elements and oxides no variable reads keep their figures as written,
-// named once, with why: no variable gives them a unit, where the variables' bare columns
-// beside them are read in their own, which the line says only where such columns stand.
-// A column's cells written 'NA' name it in their own line, which tells nothing of its
-// reading.
+// Bare columns of elements, oxides and a loss on ignition, which the import reads only
+// with a unit, keep their figures as written, named once with why, where the variables'
+// bare columns beside them are read in their own units, which the line says only where
+// such columns stand. A kept column's cells written 'NA' are told in a line of their own,
+// never among the columns read, whose 'NA' cells keep theirs.
 TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
 {
     QTemporaryDir dir;
-    const Rows greenstone = rock({"Sample", "SiO2", "Na2O", "K2O", "Ba", "Co", "Cr", "Cu", "Ni", "Rb", "Sr", "V", "Zn", "Zr"},
+    const Rows greenstone = rock({"Sample", "SiO2", "Na2O", "K2O", "Ba", "Co", "Cr", "Cu", "Ni", "Rb", "Sr", "V", "Zn", "Zr",
+                                  "LOI"},
                                  4, [](int r) {
-                                     return std::vector<std::string>{"50.1", "3.1", "1.2", "320", "45", "300",
-                                                                     r == 2 ? "NA" : "60", "120", "20", "410", "210",
-                                                                     "80", "150"};
+                                     return std::vector<std::string>{"50.1", "3.1", "1.2", r == 3 ? "NA" : "320", "45",
+                                                                     "300", r == 2 ? "NA" : "60", "120", "20", "410",
+                                                                     "210", "80", "150", r >= 3 ? "NA" : "1.2"};
                                  });
     on_every_road(dir, "greenstone", greenstone, [](const FileRoad& road) {
         const QString sheet = road.workbook ? QStringLiteral("[Datos] ") : QString();
-        EXPECT_TRUE(report_of(road, u"en").contains(
-            sheet + QStringLiteral("6 columns 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn' name elements or oxides that are none of "
-                                   "the import's variables, and give no unit: their figures were kept as the file "
-                                   "writes them, under their own names and with no unit. The variables' columns beside "
-                                   "them that give no unit either were read in those variables' own units (oxides in "
-                                   "wt.%, trace elements in ppm, a water's ions in mg/L).")))
-            << shown(report_of(road, u"en"));
-        EXPECT_TRUE(report_of(road, u"es").contains(
-            sheet + QStringLiteral("6 columnas 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn' nombran elementos u óxidos que no son "
-                                   "ninguna de las variables de la importación, y no dan unidad: sus cifras se "
-                                   "conservaron tal como están escritas en el archivo, con sus propios nombres y sin "
-                                   "unidad. Las columnas de variables a su lado que tampoco dan unidad se leyeron en la "
-                                   "unidad propia de cada variable (los óxidos en wt.%, los elementos traza en ppm, los "
-                                   "iones de un agua en mg/L).")))
-            << shown(report_of(road, u"es"));
-        EXPECT_TRUE(says(road, QStringLiteral("Column 'Cu': 1 cell(s) written 'NA'"))) << traced(road);
+        const QStringList english = report_of(road, u"en");
+        const QStringList spanish = report_of(road, u"es");
+        EXPECT_TRUE(english.contains(
+            sheet + QStringLiteral("7 columns 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' name elements, oxides or a loss "
+                                   "on ignition that the import reads only with a unit (in the header, a units row, "
+                                   "the sheet's or the file's name), and give none: their figures were kept as the "
+                                   "file writes them, under their own names and with no unit. The variables' columns "
+                                   "beside them that give no unit either were read in those variables' own units "
+                                   "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")))
+            << shown(english);
+        EXPECT_TRUE(spanish.contains(
+            sheet + QStringLiteral("7 columnas 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' nombran elementos, óxidos o una "
+                                   "pérdida por calcinación que la importación lee solo con una unidad (en el "
+                                   "encabezado, una fila de unidades, el nombre de la hoja o del archivo), y no dan "
+                                   "ninguna: sus cifras se conservaron tal como están escritas en el archivo, con sus "
+                                   "propios nombres y sin unidad. Las columnas de variables a su lado que tampoco dan "
+                                   "unidad se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los "
+                                   "elementos traza en ppm, los iones de un agua en mg/L).")))
+            << shown(spanish);
+        // The read column's code, beside the kept columns' codes, each in its own line.
+        EXPECT_TRUE(english.contains(sheet + QStringLiteral("Column 'Ba': 1 cell(s) written 'NA' say the value was not "
+                                                            "measured: read as no value (row 4).")))
+            << shown(english);
+        EXPECT_TRUE(english.contains(sheet + QStringLiteral("Column(s) 'Cu', 'LOI', kept as written: 3 cell(s) written "
+                                                            "'NA' give no figure (rows 3 to 5).")))
+            << shown(english);
+        EXPECT_TRUE(spanish.contains(sheet + QStringLiteral("La(s) columna(s) 'Cu', 'LOI', conservadas tal como están "
+                                                            "escritas: 3 celda(s) escritas 'NA' no dan cifra (filas 3 "
+                                                            "a 5).")))
+            << shown(spanish);
+        EXPECT_EQ(lines_holding(english, QStringLiteral("'Cu'")), 2) << shown(english);
     });
     // A spinel's minor oxides beside its read oxides, all of them bare.
     const Rows spinel = rock({"Sample", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "Cr2O3", "NiO", "V2O3"}, 3,
                              [](int) { return std::vector<std::string>{"0.1", "0.3", "25.1", "18.2", "14.1", "41.2", "0.2", "0.3"}; });
     on_every_road(dir, "spinel", spinel, [](const FileRoad& road) {
-        EXPECT_TRUE(says(road, QStringLiteral("3 columns 'Cr2O3', 'NiO', 'V2O3' name elements or oxides that are none "
-                                              "of the import's variables")))
+        EXPECT_TRUE(says(road, QStringLiteral("3 columns 'Cr2O3', 'NiO', 'V2O3' name elements, oxides or a loss on "
+                                              "ignition that the import reads only with a unit")))
             << traced(road);
         EXPECT_TRUE(says(road, QStringLiteral("The variables' columns beside them that give no unit either were read "
                                               "in those variables' own units")))
             << traced(road);
     });
-    // Without the variables' bare columns beside them, the line says only why they stay.
-    const Rows named = rock({"Sample", "SiO2 (wt%)", "Na2O (wt%)", "K2O (wt%)", "Ba (ppm)", "Zn"}, 3,
-                            [](int) { return std::vector<std::string>{"50.1", "3.1", "1.2", "320", "80"}; });
+    // Without the variables' bare columns beside them, the line says only why they stay;
+    // the same columns with a unit are read, and no line keeps them.
+    const Rows named = rock({"Sample", "SiO2 (wt%)", "Na2O (wt%)", "K2O (wt%)", "Ba (ppm)", "Zn", "Co (ppm)", "LOI (wt%)"},
+                            3, [](int) { return std::vector<std::string>{"50.1", "3.1", "1.2", "320", "80", "45", "1.2"}; });
     on_every_road(dir, "units given", named, [](const FileRoad& road) {
-        EXPECT_TRUE(says(road, QStringLiteral("Column 'Zn' names an element or an oxide that is none of the import's "
-                                              "variables, and gives no unit: its figures were kept as the file writes "
-                                              "them, under its own name and with no unit.")))
+        EXPECT_TRUE(says(road, QStringLiteral("Column 'Zn' names an element, an oxide or a loss on ignition that the "
+                                              "import reads only with a unit (in its header, a units row, the sheet's "
+                                              "or the file's name), and gives none: its figures were kept as the file "
+                                              "writes them, under its own name and with no unit.")))
             << traced(road);
         EXPECT_FALSE(says(road, QStringLiteral("The variables' columns beside"))) << traced(road);
+        EXPECT_FALSE(says(road, QStringLiteral("'Co (ppm)'"))) << traced(road);
     });
 }
 

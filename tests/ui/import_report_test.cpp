@@ -149,34 +149,41 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
 
 // The window lists a file's sentences in its language and its grouping of numbers: a
 // laboratory's code in 1,300 cells with the rows it spans, a title's unit given only to
-// the oxides it names, the columns kept as written with why. Switching the language
+// the oxides it names, the columns kept as written with why and their cells of no figure
+// in a line of their own. Switching the language
 // of the window words the same report the other way.
 TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGrouping)
 {
     QByteArray csv = "All oxides in wt%\nSample,SiO2,FeO,Na2O,K2O,Ba,Zn\n";
     for (int r = 1; r <= 1400; ++r)
-        csv += "R" + QByteArray::number(r) + ",50.1," + (r <= 1300 ? "-" : "8.2") + ",3.1,1.2,320,80\n";
+        csv += "R" + QByteArray::number(r) + ",50.1," + (r <= 1300 ? "-" : "8.2") + ",3.1,1.2,320," + (r == 1400 ? "NA" : "80") + "\n";
     const QString path = write_file(dir, QStringLiteral("rocas.csv"), csv);
     const struct {
         const char* language;
         QString codes;
         QString kept;
+        QString kept_codes;
     } cases[] = {
         {"es",
          QStringLiteral("Columna 'FeO': 1300 celda(s) escritas '-' dicen que el valor no se midió: se leyeron como sin "
                         "valor (filas 3 a 1302)."),
-         QStringLiteral("La columna 'Zn' nombra un elemento o un óxido que no es ninguna de las variables de la "
-                        "importación, y no da unidad: sus cifras se conservaron tal como están escritas en el archivo, "
-                        "con su propio nombre y sin unidad. Las columnas de variables a su lado que tampoco dan unidad "
+         QStringLiteral("La columna 'Zn' nombra un elemento, un óxido o una pérdida por calcinación que la "
+                        "importación lee solo con una unidad (en su encabezado, una fila de unidades, el nombre de la "
+                        "hoja o del archivo), y no da ninguna: sus cifras se conservaron tal como están escritas en el "
+                        "archivo, con su propio nombre y sin unidad. Las columnas de variables a su lado que tampoco dan unidad "
                         "se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los elementos traza en "
-                        "ppm, los iones de un agua en mg/L).")},
+                        "ppm, los iones de un agua en mg/L)."),
+         QStringLiteral("La(s) columna(s) 'Zn', conservadas tal como están escritas: 1 celda(s) escritas 'NA' no dan "
+                        "cifra (fila 1402).")},
         {"en",
          QStringLiteral("Column 'FeO': 1,300 cell(s) written '-' say the value was not measured: read as no value (rows "
                         "3 to 1302)."),
-         QStringLiteral("Column 'Zn' names an element or an oxide that is none of the import's variables, and gives no "
-                        "unit: its figures were kept as the file writes them, under its own name and with no unit. The "
+         QStringLiteral("Column 'Zn' names an element, an oxide or a loss on ignition that the import reads only with "
+                        "a unit (in its header, a units row, the sheet's or the file's name), and gives none: its "
+                        "figures were kept as the file writes them, under its own name and with no unit. The "
                         "variables' columns beside it that give no unit either were read in those variables' own units "
-                        "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")},
+                        "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L)."),
+         QStringLiteral("Column(s) 'Zn', kept as written: 1 cell(s) written 'NA' give no figure (row 1402).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -189,6 +196,7 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
         const QStringList& lines = boxes.listed.front().lines;
         EXPECT_TRUE(lines.contains(c.codes)) << lines.join(u'\n').toStdString();
         EXPECT_TRUE(lines.contains(c.kept)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(c.kept_codes)) << lines.join(u'\n').toStdString();
         // Ba beside the oxides is no per cent of the title's.
         EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("3200000"))) << lines.join(u'\n').toStdString();
         const auto& samples = window->current_project().datasets.back()->samples;
