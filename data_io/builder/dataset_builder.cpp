@@ -372,10 +372,10 @@ bool DatasetBuilder::choose_identifier()
     if (_column_map.sample && !_arguments.keeps_its_identifier) name_from_a_column_distinct_in_every_row();
     // Quoted, so that a column the import named by its place reads in the window's language.
     // A table of one result per line whose samples are its sites' visits names them by
-    // columns of its own, no column of this table's.
-    if (_column_map.sample && !_arguments.samples_named_by.isEmpty() && _arguments.sample_column == _column_map.sample)
-        warn(_arguments.samples_named_by);
-    else if (_column_map.sample)
+    // columns of its own, no column of this table's, and its line of how it was read
+    // says which: a second line would tell the same.
+    if (_column_map.sample && !_arguments.samples_named_by.isEmpty() && _arguments.sample_column == _column_map.sample) {
+    } else if (_column_map.sample)
         warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by

@@ -318,12 +318,14 @@ TEST(ReportSentencesRoads, ALongTableNamesItsVisitsAndItsConversions)
         const QStringList english = report_of(road, u"en");
         const QStringList spanish = report_of(road, u"es");
         EXPECT_FALSE(english.join(u'\n').contains(QStringLiteral("'Sample'"))) << road.name << "\n" << shown(english);
-        EXPECT_TRUE(english.contains(sheet + QStringLiteral("The samples are the visits of the sites: each named by its "
-                                                            "site (column 'site') and its date ('date').")))
+        // The line of how the table was read names the visits' columns, and no other line
+        // tells them again.
+        EXPECT_EQ(lines_holding(english, QStringLiteral("named by its site (column 'site') and its date ('date')")), 1)
             << road.name << "\n" << shown(english);
-        EXPECT_TRUE(spanish.contains(sheet + QStringLiteral("Las muestras son las visitas a los sitios: cada una nombrada "
-                                                            "por su sitio (columna 'site') y su fecha ('date').")))
+        EXPECT_EQ(lines_holding(spanish, QStringLiteral("nombrada por su sitio (columna 'site') y su fecha ('date')")), 1)
             << road.name << "\n" << shown(spanish);
+        EXPECT_EQ(lines_holding(english, QStringLiteral("The samples are the visits of the sites")), 0)
+            << road.name << "\n" << shown(english);
         EXPECT_TRUE(english.contains(sheet + QStringLiteral("2 row(s) give their parameter in another unit than most of "
                                                             "its rows, and their figures were converted to that unit: "
                                                             "'Lead' in 2 row(s) from ug/l to mg/l.")))

@@ -11,6 +11,7 @@
 #include "ui/kit/kit_dialogs.h"
 #include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
+#include "ui/table/geochem_table.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "data_io/package_builder.h"
 
@@ -202,6 +203,58 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
         const auto& samples = window->current_project().datasets.back()->samples;
         ASSERT_FALSE(samples.empty());
         EXPECT_EQ(samples.front()->value(QStringLiteral("Ba")), 320.0);
+    }
+}
+
+// A table of a long survey, one result per line, whose samples are its sites' visits:
+// the window's report names the site's and the date's columns once, never a column the
+// file lacks. Headers that carry their unit ("V_ppm") head the variable read from them
+// beside the file's cells, and those cells are told apart in the window's language.
+TEST_F(ImportReportTest, TheWindowNamesAVisitsColumnsOnceAndTellsAHeadersTwoColumnsApart)
+{
+    QByteArray survey = "site,date,parameter,value,unit\n";
+    for (const char* site : {"Well 1", "Well 2"})
+        for (const char* date : {"2019-05-01", "2019-09-01"})
+            for (const char* parameter : {"Calcium,25", "Sodium,8", "Chloride,12"})
+                survey += QByteArray(site) + ',' + date + ',' + parameter + ",mg/l\n";
+    const QString survey_path = write_file(dir, QStringLiteral("visitas.csv"), survey);
+    const QString rock_path =
+        write_file(dir, QStringLiteral("rocas_ppm.csv"),
+                   "Sample,SiO2,Na2O,K2O,V_ppm,Cr_ppm\nR1,50.1,3.1,1.2,210,300\nR2,51.2,3.3,1.1,190,280\n");
+    const struct {
+        const char* language;
+        const char* site_words;
+        QString as_written;
+    } cases[] = {
+        {"es", "nombrada por su sitio (columna 'site') y su fecha ('date')",
+         QString::fromUtf8("V_ppm (tal como est\u00e1 escrito)")},
+        {"en", "named by its site (column 'site') and its date ('date')", QStringLiteral("V_ppm (as written)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageSettings(fixture.settings).set_language(QString::fromLatin1(c.language));
+        auto window = fixture.make();
+        boxes.listed.clear();
+        boxes.open_answer = survey_path;
+        window->import_data();
+        ASSERT_EQ(boxes.listed.size(), 1u);
+        const QStringList& lines = boxes.listed.front().lines;
+        const QString all = lines.join(u'\n');
+        EXPECT_EQ(lines.filter(QString::fromUtf8(c.site_words)).size(), 1) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("'Sample'"))) << all.toStdString();
+
+        boxes.listed.clear();
+        boxes.information.clear();
+        boxes.open_answer = rock_path;
+        window->import_data();
+        GeochemTableModel* table = window->unified_table_model;
+        ASSERT_NE(table, nullptr);
+        QHash<QString, QString> shown;
+        for (int column = 0; column < table->columnCount(); ++column)
+            shown.insert(table->columns().at(column), table->headerData(column, Qt::Horizontal).toString());
+        EXPECT_EQ(shown.value(QStringLiteral("V")), QStringLiteral("V_ppm (V)")) << shown.keys().join(u',').toStdString();
+        EXPECT_EQ(shown.value(QStringLiteral("V_ppm")), c.as_written) << shown.keys().join(u',').toStdString();
+        EXPECT_EQ(std::count(shown.cbegin(), shown.cend(), QStringLiteral("V_ppm")), 0);
     }
 }
 
