@@ -991,6 +991,9 @@ private:
     OrderedMap<QString, QString> _row_units;  // of read_units_row
     // The headers of elements that no variable reads, with what each header says.
     QHash<QString, ElementHeader> _element_headers;
+    // Those headed by the symbol alone whose unit, given by a units row or a name, is the
+    // one their variable is read in: stored as they stand, no column kept as written.
+    QSet<QString> _element_columns_in_their_unit;
     // Headers that name an element by its written-out name alone ("Hierro", "Boro"), by
     // column: the element's beside a water's ions (settle_element_units), and those of
     // them whose figures were kept as written under the element's symbol.

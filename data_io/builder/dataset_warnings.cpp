@@ -1005,7 +1005,7 @@ bool DatasetBuilder::kept_as_written(const QString& column) const
 {
     const auto element = _element_headers.constFind(column);
     if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) return false;
-    return !_family_columns_without_unit.contains(column);
+    return !_family_columns_without_unit.contains(column) && !_element_columns_in_their_unit.contains(column);
 }
 
 void DatasetBuilder::warn_element_columns_kept_as_written()

@@ -478,7 +478,12 @@ void DatasetBuilder::settle_element_units()
             _element_columns_apart.push_back({column, element->symbol, std::move(apart), QString(), QString()});
             continue;
         }
-        if (converts->same_as_variable() && !converts->by_density && column == element->symbol) continue;
+        // Under its symbol already, in the unit its variable is read in: it stays as it is,
+        // its unit given.
+        if (converts->same_as_variable() && !converts->by_density && column == element->symbol) {
+            _element_columns_in_their_unit.insert(column);
+            continue;
+        }
         candidates.push_back({column, &*element, std::move(*converts), name});
     }
     // Of two columns of one element (a laboratory's ICP and its ICP-MS, two masses of a

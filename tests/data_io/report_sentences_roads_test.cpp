@@ -270,6 +270,18 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
         EXPECT_FALSE(says(road, QStringLiteral("The variables' columns beside"))) << traced(road);
         EXPECT_FALSE(says(road, QStringLiteral("'Co (ppm)'"))) << traced(road);
     });
+    // A water's bare metals under a units row of mg/L, their variables' own unit: read as
+    // they stand, and no line says they give none.
+    const Rows water{{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Fe", "Mn"},
+                     {"-", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L"},
+                     {"W1", "25", "5", "8", "10", "15", "0.3", "0.05"},
+                     {"W2", "27", "6", "9", "12", "14", "0.2", "0.04"}};
+    on_every_road(dir, "units row", water, [](const FileRoad& road) {
+        EXPECT_FALSE(says(road, QStringLiteral("'Fe'"))) << traced(road);
+        const Sample* well = sample_named(road, QStringLiteral("W1"));
+        ASSERT_NE(well, nullptr) << road.name;
+        EXPECT_NEAR(stored(*well, QStringLiteral("Fe")).value_or(-1.0), 0.3, 1e-12) << road.name;
+    });
 }
 
 // A title right above the header gives its unit only to what it speaks for: the oxides
