@@ -235,40 +235,66 @@ void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<Row
                      .arg(columns_told, grouped_digits(cells), codes.join(QStringLiteral(", ")), words,
                           shown_row(first_row), shown_row(last_row)));
     }
-    QStringList kept;
-    std::vector<std::pair<std::size_t, QString>> kept_codes;  // (row, code) as first written
-    std::int64_t kept_cells = 0;
-    std::size_t kept_first = SIZE_MAX;
-    std::size_t kept_last = 0;
-    for (const auto& [column, counts] : columns) {
-        if (!kept_column(column)) continue;
-        bool any = false;
-        for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
-            if (counts.cells[m] == 0 || gives_figure(m)) continue;
-            any = true;
-            kept_cells += counts.cells[m];
-            kept_first = std::min(kept_first, counts.first_row[m]);
-            kept_last = std::max(kept_last, counts.last_row[m]);
+    // Each thing the kept columns' codes say, in a line of its own, as the codes of the
+    // columns read are told.
+    const auto shown_row = [&](std::size_t row) { return row_number(static_cast<std::int64_t>(row) + 1); };
+    for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
+        if (gives_figure(m)) continue;
+        QStringList kept;
+        std::vector<std::pair<std::size_t, QString>> kept_codes;  // (row, code) as first written
+        std::int64_t cells = 0;
+        std::size_t first_row = SIZE_MAX;
+        std::size_t last_row = 0;
+        for (const auto& [column, counts] : columns) {
+            if (counts.cells[m] == 0 || !kept_column(column)) continue;
+            kept.append(quoted_text(shown_header(keys[column])));
+            cells += counts.cells[m];
+            first_row = std::min(first_row, counts.first_row[m]);
+            last_row = std::max(last_row, counts.last_row[m]);
             for (const RowWork::FirstSeenCode& code : counts.codes[m]) kept_codes.emplace_back(code.row, code.code);
         }
-        if (any) kept.append(quoted_text(shown_header(keys[column])));
+        if (kept.isEmpty()) continue;
+        std::stable_sort(kept_codes.begin(), kept_codes.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList codes;
+        for (const auto& [row, code] : kept_codes)
+            if (codes.size() < static_cast<qsizetype>(RowWork::kCodesTold) && !codes.contains(quoted_text(code)))
+                codes.append(quoted_text(code));
+        QString one_row, rows;
+        switch (static_cast<LaboratoryCodeMeaning>(m)) {
+        case LaboratoryCodeMeaning::below_limit:
+            one_row = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value lies below a "
+                                     "limit the laboratory names without its figure, and give no figure (row %4).");
+            rows = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value lies below a limit "
+                                  "the laboratory names without its figure, and give no figure (rows %4 to %5).");
+            break;
+        case LaboratoryCodeMeaning::not_measured:
+            one_row = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value was not "
+                                     "measured, and give no figure (row %4).");
+            rows = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value was not measured, "
+                                  "and give no figure (rows %4 to %5).");
+            break;
+        case LaboratoryCodeMeaning::not_sampled:
+            one_row = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say no sample was taken, and "
+                                     "give no figure (row %4).");
+            rows = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say no sample was taken, and give "
+                                  "no figure (rows %4 to %5).");
+            break;
+        case LaboratoryCodeMeaning::over_range:
+            one_row = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value lies over the "
+                                     "range of the method, and give no figure (row %4).");
+            rows = QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 say the value lies over the range "
+                                  "of the method, and give no figure (rows %4 to %5).");
+            break;
+        default: continue;
+        }
+        const QString named = kept.join(QStringLiteral(", "));
+        const QString written = codes.join(QStringLiteral(", "));
+        if (first_row == last_row)
+            warn(one_row.arg(named, grouped_digits(cells), written, shown_row(first_row)));
+        else
+            warn(rows.arg(named, grouped_digits(cells), written, shown_row(first_row), shown_row(last_row)));
     }
-    if (kept.isEmpty()) return;
-    std::stable_sort(kept_codes.begin(), kept_codes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList codes;
-    for (const auto& [row, code] : kept_codes)
-        if (codes.size() < static_cast<qsizetype>(RowWork::kCodesTold) && !codes.contains(quoted_text(code)))
-            codes.append(quoted_text(code));
-    const auto shown_row = [&](std::size_t row) { return row_number(static_cast<std::int64_t>(row) + 1); };
-    const QString named = kept.join(QStringLiteral(", "));
-    if (kept_first == kept_last)
-        warn(QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 give no figure (row %4).")
-                 .arg(named, grouped_digits(kept_cells), codes.join(QStringLiteral(", ")), shown_row(kept_first)));
-    else
-        warn(QStringLiteral("Column(s) %1, kept as written: %2 cell(s) written %3 give no figure (rows %4 to %5).")
-                 .arg(named, grouped_digits(kept_cells), codes.join(QStringLiteral(", ")), shown_row(kept_first),
-                      shown_row(kept_last)));
 }
 
 namespace {

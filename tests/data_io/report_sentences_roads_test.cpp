@@ -238,11 +238,11 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
                                                             "measured: read as no value (row 4).")))
             << shown(english);
         EXPECT_TRUE(english.contains(sheet + QStringLiteral("Column(s) 'Cu', 'LOI', kept as written: 3 cell(s) written "
-                                                            "'NA' give no figure (rows 3 to 5).")))
+                                                            "'NA' say the value was not measured, and give no figure (rows 3 to 5).")))
             << shown(english);
         EXPECT_TRUE(spanish.contains(sheet + QStringLiteral("La(s) columna(s) 'Cu', 'LOI', conservadas tal como están "
-                                                            "escritas: 3 celda(s) escritas 'NA' no dan cifra (filas 3 "
-                                                            "a 5).")))
+                                                            "escritas: 3 celda(s) escritas 'NA' dicen que el valor no se "
+                                                            "midió, y no dan cifra (filas 3 a 5).")))
             << shown(spanish);
         EXPECT_EQ(lines_holding(english, QStringLiteral("'Cu'")), 2) << shown(english);
     });

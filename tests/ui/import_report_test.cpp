@@ -174,8 +174,8 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
                         "archivo, con su propio nombre y sin unidad. Las columnas de variables a su lado que tampoco dan unidad "
                         "se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los elementos traza en "
                         "ppm, los iones de un agua en mg/L)."),
-         QStringLiteral("La(s) columna(s) 'Zn', conservadas tal como están escritas: 1 celda(s) escritas 'NA' no dan "
-                        "cifra (fila 1402).")},
+         QStringLiteral("La(s) columna(s) 'Zn', conservadas tal como están escritas: 1 celda(s) escritas 'NA' dicen "
+                        "que el valor no se midió, y no dan cifra (fila 1402).")},
         {"en",
          QStringLiteral("Column 'FeO': 1,300 cell(s) written '-' say the value was not measured: read as no value (rows "
                         "3 to 1302)."),
@@ -184,7 +184,8 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
                         "figures were kept as the file writes them, under its own name and with no unit. The "
                         "variables' columns beside it that give no unit either were read in those variables' own units "
                         "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L)."),
-         QStringLiteral("Column(s) 'Zn', kept as written: 1 cell(s) written 'NA' give no figure (row 1402).")},
+         QStringLiteral("Column(s) 'Zn', kept as written: 1 cell(s) written 'NA' say the value was not "
+                        "measured, and give no figure (row 1402).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
