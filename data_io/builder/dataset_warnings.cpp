@@ -1083,46 +1083,48 @@ void DatasetBuilder::warn_element_columns_kept_as_written()
     const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
     if (!bare_beside) {
         if (kept.size() == 1)
-            warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads only "
-                                "with a unit (in its header, a units row, the sheet's or the file's name), and gives "
-                                "none: its figures were kept as the file writes them, under its own name and with no "
-                                "unit.")
+            warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads "
+                                "only with a unit (in its header or a units row, or, for a name of more than one "
+                                "letter, the sheet's or the file's name), and gives none: its figures were kept as "
+                                "the file writes them, under its own name and with no unit.")
                      .arg(named));
         else if (kept.size() <= kNamed)
-            warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads only "
-                                "with a unit (in the header, a units row, the sheet's or the file's name), and give "
-                                "none: their figures were kept as the file writes them, under their own names and "
-                                "with no unit.")
+            warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads "
+                                "only with a unit (in the header or a units row, or, for a name of more than one "
+                                "letter, the sheet's or the file's name), and give none: their figures were kept as "
+                                "the file writes them, under their own names and with no unit.")
                      .arg(grouped_digits(kept.size()), named));
         else
             warn(QStringLiteral("%1 columns %2 and %3 more name elements, oxides or a loss on ignition that the "
-                                "import reads only with a unit (in the header, a units row, the sheet's or the file's "
-                                "name), and give none: their figures were kept as the file writes them, under their "
-                                "own names and with no unit.")
+                                "import reads only with a unit (in the header or a units row, or, for a name of more "
+                                "than one letter, the sheet's or the file's name), and give none: their figures were "
+                                "kept as the file writes them, under their own names and with no unit.")
                      .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
         return;
     }
     if (kept.size() == 1)
-        warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads only with "
-                            "a unit (in its header, a units row, the sheet's or the file's name), and gives none: its "
-                            "figures were kept as the file writes them, under its own name and with no unit. The "
-                            "variables' columns beside it that give no unit either were read in those "
-                            "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
+        warn(QStringLiteral("Column %1 names an element, an oxide or a loss on ignition that the import reads only "
+                            "with a unit (in its header or a units row, or, for a name of more than one letter, the "
+                            "sheet's or the file's name), and gives none: its figures were kept as the file writes "
+                            "them, under its own name and with no unit. The variables' columns beside it that give "
+                            "no unit either were read in those variables' own units (oxides in wt.%, trace elements "
+                            "in ppm, a water's ions in mg/L).")
                  .arg(named));
     else if (kept.size() <= kNamed)
-        warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads only with "
-                            "a unit (in the header, a units row, the sheet's or the file's name), and give none: their "
-                            "figures were kept as the file writes them, under their own names and with no unit. The "
-                            "variables' columns beside them that give no unit either were read in those "
-                            "variables' own units (oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")
+        warn(QStringLiteral("%1 columns %2 name elements, oxides or a loss on ignition that the import reads only "
+                            "with a unit (in the header or a units row, or, for a name of more than one letter, the "
+                            "sheet's or the file's name), and give none: their figures were kept as the file writes "
+                            "them, under their own names and with no unit. The variables' columns beside them that "
+                            "give no unit either were read in those variables' own units (oxides in wt.%, trace "
+                            "elements in ppm, a water's ions in mg/L).")
                  .arg(grouped_digits(kept.size()), named));
     else
         warn(QStringLiteral("%1 columns %2 and %3 more name elements, oxides or a loss on ignition that the import "
-                            "reads only with a unit (in the header, a units row, the sheet's or the file's name), and "
-                            "give none: their figures were kept as the file writes them, under their own names and "
-                            "with no unit. The variables' columns beside them that give no unit "
-                            "either were read in those variables' own units (oxides in wt.%, trace elements in ppm, a "
-                            "water's ions in mg/L).")
+                            "reads only with a unit (in the header or a units row, or, for a name of more than one "
+                            "letter, the sheet's or the file's name), and give none: their figures were kept as the "
+                            "file writes them, under their own names and with no unit. The variables' columns beside "
+                            "them that give no unit either were read in those variables' own units (oxides in wt.%, "
+                            "trace elements in ppm, a water's ions in mg/L).")
                  .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
 }
 

@@ -217,21 +217,23 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
         const QStringList english = report_of(road, u"en");
         const QStringList spanish = report_of(road, u"es");
         EXPECT_TRUE(english.contains(
-            sheet + QStringLiteral("7 columns 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' name elements, oxides or a loss "
-                                   "on ignition that the import reads only with a unit (in the header, a units row, "
-                                   "the sheet's or the file's name), and give none: their figures were kept as the "
-                                   "file writes them, under their own names and with no unit. The variables' columns "
-                                   "beside them that give no unit either were read in those variables' own units "
-                                   "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L).")))
+            sheet + QStringLiteral("7 columns 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' name elements, oxides or a "
+                                   "loss on ignition that the import reads only with a unit (in the header or a "
+                                   "units row, or, for a name of more than one letter, the sheet's or the file's "
+                                   "name), and give none: their figures were kept as the file writes them, under "
+                                   "their own names and with no unit. The variables' columns beside them that give "
+                                   "no unit either were read in those variables' own units (oxides in wt.%, trace "
+                                   "elements in ppm, a water's ions in mg/L).")))
             << shown(english);
         EXPECT_TRUE(spanish.contains(
-            sheet + QStringLiteral("7 columnas 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' nombran elementos, óxidos o una "
-                                   "pérdida por calcinación que la importación lee solo con una unidad (en el "
-                                   "encabezado, una fila de unidades, el nombre de la hoja o del archivo), y no dan "
-                                   "ninguna: sus cifras se conservaron tal como están escritas en el archivo, con sus "
-                                   "propios nombres y sin unidad. Las columnas de variables a su lado que tampoco dan "
-                                   "unidad se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los "
-                                   "elementos traza en ppm, los iones de un agua en mg/L).")))
+            sheet + QStringLiteral("7 columnas 'Co', 'Cr', 'Cu', 'Ni', 'V', 'Zn', 'LOI' nombran elementos, óxidos o "
+                                   "una pérdida por calcinación que la importación lee solo con una unidad (en el "
+                                   "encabezado o una fila de unidades, o, para un nombre de más de una letra, el "
+                                   "nombre de la hoja o del archivo), y no dan ninguna: sus cifras se conservaron "
+                                   "tal como están escritas en el archivo, con sus propios nombres y sin unidad. Las "
+                                   "columnas de variables a su lado que tampoco dan unidad se leyeron en la unidad "
+                                   "propia de cada variable (los óxidos en wt.%, los elementos traza en ppm, los "
+                                   "iones de un agua en mg/L).")))
             << shown(spanish);
         // The read column's code, beside the kept columns' codes, each in its own line.
         EXPECT_TRUE(english.contains(sheet + QStringLiteral("Column 'Ba': 1 cell(s) written 'NA' say the value was not "
@@ -263,9 +265,10 @@ TEST(ReportSentencesRoads, TheColumnsKeptAsWrittenAreNamedWithWhy)
                             3, [](int) { return std::vector<std::string>{"50.1", "3.1", "1.2", "320", "80", "45", "1.2"}; });
     on_every_road(dir, "units given", named, [](const FileRoad& road) {
         EXPECT_TRUE(says(road, QStringLiteral("Column 'Zn' names an element, an oxide or a loss on ignition that the "
-                                              "import reads only with a unit (in its header, a units row, the sheet's "
-                                              "or the file's name), and gives none: its figures were kept as the file "
-                                              "writes them, under its own name and with no unit.")))
+                                              "import reads only with a unit (in its header or a units row, or, for "
+                                              "a name of more than one letter, the sheet's or the file's name), and "
+                                              "gives none: its figures were kept as the file writes them, under its "
+                                              "own name and with no unit.")))
             << traced(road);
         EXPECT_FALSE(says(road, QStringLiteral("The variables' columns beside"))) << traced(road);
         EXPECT_FALSE(says(road, QStringLiteral("'Co (ppm)'"))) << traced(road);

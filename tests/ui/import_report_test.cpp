@@ -169,21 +169,23 @@ TEST_F(ImportReportTest, TheReportSaysEachSentenceInTheWindowsLanguageAndGroupin
          QStringLiteral("Columna 'FeO': 1300 celda(s) escritas '-' dicen que el valor no se midió: se leyeron como sin "
                         "valor (filas 3 a 1302)."),
          QStringLiteral("La columna 'Zn' nombra un elemento, un óxido o una pérdida por calcinación que la "
-                        "importación lee solo con una unidad (en su encabezado, una fila de unidades, el nombre de la "
-                        "hoja o del archivo), y no da ninguna: sus cifras se conservaron tal como están escritas en el "
-                        "archivo, con su propio nombre y sin unidad. Las columnas de variables a su lado que tampoco dan unidad "
-                        "se leyeron en la unidad propia de cada variable (los óxidos en wt.%, los elementos traza en "
-                        "ppm, los iones de un agua en mg/L)."),
+                        "importación lee solo con una unidad (en su encabezado o una fila de unidades, o, para un "
+                        "nombre de más de una letra, el nombre de la hoja o del archivo), y no da ninguna: sus "
+                        "cifras se conservaron tal como están escritas en el archivo, con su propio nombre y sin "
+                        "unidad. Las columnas de variables a su lado que tampoco dan unidad se leyeron en la unidad "
+                        "propia de cada variable (los óxidos en wt.%, los elementos traza en ppm, los iones de un "
+                        "agua en mg/L)."),
          QStringLiteral("La(s) columna(s) 'Zn', conservadas tal como están escritas: 1 celda(s) escritas 'NA' dicen "
                         "que el valor no se midió, y no dan cifra (fila 1402).")},
         {"en",
          QStringLiteral("Column 'FeO': 1,300 cell(s) written '-' say the value was not measured: read as no value (rows "
                         "3 to 1302)."),
-         QStringLiteral("Column 'Zn' names an element, an oxide or a loss on ignition that the import reads only with "
-                        "a unit (in its header, a units row, the sheet's or the file's name), and gives none: its "
-                        "figures were kept as the file writes them, under its own name and with no unit. The "
-                        "variables' columns beside it that give no unit either were read in those variables' own units "
-                        "(oxides in wt.%, trace elements in ppm, a water's ions in mg/L)."),
+         QStringLiteral("Column 'Zn' names an element, an oxide or a loss on ignition that the import reads only "
+                        "with a unit (in its header or a units row, or, for a name of more than one letter, the "
+                        "sheet's or the file's name), and gives none: its figures were kept as the file writes them, "
+                        "under its own name and with no unit. The variables' columns beside it that give no unit "
+                        "either were read in those variables' own units (oxides in wt.%, trace elements in ppm, a "
+                        "water's ions in mg/L)."),
          QStringLiteral("Column(s) 'Zn', kept as written: 1 cell(s) written 'NA' say the value was not "
                         "measured, and give no figure (row 1402).")},
     };
