@@ -15,6 +15,7 @@
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/builder/analysis_judgment.h"
 #include "data_io/builder/row_rules.h"
+#include "data_io/builder/row_units_column.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
@@ -1077,9 +1078,31 @@ std::set<std::int64_t> fields_given_a_unit_by_the_first_record(const SheetGrid& 
     return out;
 }
 
+// Whether a field gives each record's unit, as the builder reads a column headed so
+// ("Units"): two records at least, and half its filled cells, hold units.
+bool holds_a_units_column(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                          const std::vector<NormalizedField>& fields)
+{
+    for (const NormalizedField& field : fields) {
+        if (!detail::heads_row_units(field.display_name)) continue;
+        std::int64_t filled = 0, units = 0;
+        for (const std::int64_t record : candidate.record_positions) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, record));
+            if (_is_blank(value)) continue;
+            ++filled;
+            if (const QString* text = std::get_if<QString>(&value))
+                if (detail::reads_as_unit(trim_text(*text)) || is_unit_text(trim_text(*text))) ++units;
+        }
+        if (units >= 2 && 2 * units >= filled) return true;
+    }
+    return false;
+}
+
 // The fields of variables whose headers give no unit take the unit the sheet's name
 // gives, else the workbook's file name's, as the quick roads read them; the review
-// shows that unit in each field and says once which fields took it.
+// shows that unit in each field and says once which fields took it. A column that gives
+// each record's unit speaks before the names, as a units row does: the fields take none
+// of theirs, and the records are read in the units that column gives.
 void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path,
                           const std::set<std::int64_t>& units_row_fields)
 {
@@ -1296,7 +1319,8 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     read_units_by_what_records_add_up_to(sheet, candidate, schema);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
-    take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
+    if (!holds_a_units_column(sheet, candidate, schema.fields))
+        take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
     keep_spectrum_channels_apart(schema);
     keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);

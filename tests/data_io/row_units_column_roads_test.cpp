@@ -215,6 +215,16 @@ TEST(RowUnitsColumn, EachRowsFiguresAreInTheUnitItsUnitsColumnGives)
          {{"R1", "La", 20.0}, {"R3", "La", 19.0}, {"R3", "Nd", 21.0}},
          {"which gives each row's unit (ppm, ppb)"},
          {"per litre", "(unit not given)"}},
+        // The same in a file whose name says ppm: the units column speaks before the name
+        // on every road, the review's fields taking no unit of the name's.
+        {"rock_traces_ppm",
+         {{"Sample", "La", "Ce", "Nd", "Units"},
+          {"R1", "20", "45", "22", "ppm"},
+          {"R2", "21", "44", "23", "ppm"},
+          {"R3", "19000", "43000", "21000", "ppb"}},
+         {{"R1", "La", 20.0}, {"R3", "La", 19.0}, {"R3", "Nd", 21.0}},
+         {"which gives each row's unit (ppm, ppb)"},
+         {"per litre", "(unit not given)"}},
         // A column headed "Units" that holds the laboratories' names is text.
         {"units_of_laboratory_names",
          {{"Sample", "Fe", "Mn", "Zn", "Units"},
