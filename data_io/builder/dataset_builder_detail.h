@@ -663,6 +663,10 @@ private:
     std::size_t first_row_of_table_at(std::size_t header) const;
     // Whether a cell of rows `from` to `header` (a table's title and group rows) gives a unit.
     bool gives_a_unit_above(std::size_t from, std::size_t header) const;
+    // Whether the row under the header given again at `header` is a row of units the
+    // first table's units row does not give (a second block in mol/L under the header
+    // of one in mg/L): the block under it is another table's.
+    bool gives_units_of_its_own_below(std::size_t header) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     // The unit a units row writes under a column, for the header's reading (which
     // comes before the columns are known).

@@ -76,7 +76,11 @@ bool DatasetBuilder::repeats_header(std::size_t row) const
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
         const QString text = trim_text(_table.cell(row, position, keys[position]));
-        if (!casefold_equal(text, trimmed(keys[position]))) return false;
+        // A review names a column by its role ("Sample" for the sheet's "Name"): the
+        // header given again is the one the worksheet wrote.
+        if (!casefold_equal(text, trimmed(keys[position]))
+            && (_arguments.column_sources.empty() || !casefold_equal(text, trimmed(shown_header(keys[position])))))
+            return false;
         ++repeated;
     }
     return repeated >= 2;

@@ -316,6 +316,27 @@ bool DatasetBuilder::gives_a_unit_above(std::size_t from, std::size_t header) co
     return false;
 }
 
+bool DatasetBuilder::gives_units_of_its_own_below(std::size_t header) const
+{
+    const std::size_t below = header + 1;
+    if (below >= _table.size() || row_is_blank(below)
+        || row_number_of(static_cast<std::int64_t>(below) + 1) > row_number_of(static_cast<std::int64_t>(below)) + 1)
+        return false;
+    const QStringList& keys = _table.keys();
+    bool units = false;
+    bool other = false;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(below, position)) continue;
+        const QString text = trim_text(_table.cell(below, position, keys[position]));
+        if (reads_as_no_unit(text)) continue;
+        if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return false;
+        units = true;
+        const auto first = _row_units.find(trimmed(keys[position]));
+        if (first == _row_units.end() || !casefold_equal(first->second, text)) other = true;
+    }
+    return units && other;
+}
+
 std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
 {
     // The rows right above another table's header that hold no number, parted from the
@@ -480,6 +501,11 @@ void DatasetBuilder::find_rows_among_records()
                 // goes on with the first table.
                 if (const std::size_t from = first_row_of_table_at(row); from < row && gives_a_unit_above(from, row)) {
                     _tables_from = from;
+                    break;
+                }
+                // So does the header given again over a row of units of its own.
+                if (gives_units_of_its_own_below(row)) {
+                    _tables_from = first_row_of_table_at(row);
                     break;
                 }
                 headers.push_back(row);

@@ -5,6 +5,8 @@
 
 #include "data_io/numbers/missing_values.h"
 
+#include "data_io/builder/row_rules.h"
+
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -49,7 +51,9 @@ namespace {
 // row may come first). Straight under the records, with no row without content
 // between, the names count only where the record above holds a number (an export
 // pasted under another), and a row that repeats the first one is its header given again
-// among the records: a name in a column of names is a record's value. Missing-value
+// among the records, unless a blank row parts it from them (a title or a group row may
+// stand between) or a units row of its own lies under it: a name in a column of names
+// is a record's value. Missing-value
 // marks ("n.d.") name nothing here. A title or a note is one text; a statistics row
 // holds numbers; neither starts a table.
 // Whether a row gives again, cell for cell, the texts of the sheet's first row (its
@@ -82,6 +86,35 @@ bool column_holds_number_above(const SheetGrid& sheet, const std::vector<LineCon
     return false;
 }
 
+// The units a row of units gives its columns ("mol/L" under each ion), by column, read
+// as the builder reads a units row; none where the row holds anything else.
+std::map<std::int64_t, QString> units_of_row(const SheetGrid& sheet, const LineContent& row)
+{
+    std::map<std::int64_t, QString> units;
+    if (row.numeric > 0) return units;
+    for (std::int64_t column : row.fields) {
+        const QString text = _header_text(_observable_value(sheet.cell(row.axis, column)));
+        if (text.isEmpty() || detail::reads_as_no_unit(text)) continue;
+        if (!detail::reads_as_unit(text)) return {};
+        units.emplace(column, casefold(text));
+    }
+    return units;
+}
+
+// Whether the first row given again at `rows[i]` heads a block of its own: right under
+// it a row of units the first row's own units row does not give (a second block in
+// mol/L under the header of a first in mg/L). Read under the first header, its figures
+// would take the first table's units and its units row would be a sample.
+bool repeated_header_gives_units_of_its_own(const SheetGrid& sheet, const std::vector<LineContent>& rows, std::size_t i)
+{
+    if (i + 1 >= rows.size() || rows[i + 1].axis != rows[i].axis + 1) return false;
+    const std::map<std::int64_t, QString> units = units_of_row(sheet, rows[i + 1]);
+    if (units.empty()) return false;
+    std::map<std::int64_t, QString> first_units;
+    if (rows.size() > 1 && rows[1].axis == rows[0].axis + 1) first_units = units_of_row(sheet, rows[1]);
+    return units != first_units;
+}
+
 }  // namespace
 
 namespace detail {
@@ -103,13 +136,19 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     bool numbers_above = false;
     std::int64_t last_numbers = 0;  // the last row above that holds a number
     std::size_t table_from = 0;     // the first row of the table above
+    // Whether a blank row stands between the last row that holds a number and this one:
+    // the first table's header given again there, under the next table's title or group
+    // row, is that table's header, as it is right after the blank row.
+    bool gap_since_numbers = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
+        gap_since_numbers = gap_since_numbers || after_gap;
         // A table above holds a header and a record at least: a first row of numbers
         // (years over the columns they group) over a header starts no second table.
         if (numbers_above && i >= 2 && row.numeric == 0 && row.populated >= 2
-            && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
+            && (gap_since_numbers || !repeats_first_row(sheet, rows.front(), row)
+                || repeated_header_gives_units_of_its_own(sheet, rows, i))) {
             std::size_t first_figures = 0;  // the first row with a number below, if near
             for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && first_figures == 0; ++next)
                 if (rows[next].numeric > 0) first_figures = next;
@@ -167,6 +206,7 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
         if (row.numeric > 0) {
             numbers_above = true;
             last_numbers = row.axis;
+            gap_since_numbers = false;
         }
     }
     return starts;

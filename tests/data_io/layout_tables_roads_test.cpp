@@ -585,6 +585,79 @@ TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
     }
 }
 
+// A second block under the very header of the first table, in a unit of its own: a
+// group row or a title giving it ("Molar concentration (mol/l)") after a blank row, or a
+// units row under the header given again, after a blank row or straight under the
+// records. On every road the first table's records stay and the block is read in its
+// unit (Cl 0.01 mol/L is 354.5 mg/L, Ca 0.003 mol/L 120.234 mg/L), a model's
+// coefficients under it no samples. The header given again with no unit of its own goes
+// on with the first table.
+TEST(LayoutTables, ABlockUnderTheFirstTablesHeaderGivenAgainTakesItsOwnUnitOnEveryRoad)
+{
+    const Rows header{{"Name", "N", "Cl", "SO4", "Ca"}};
+    const Rows first{{"Lake-1", "1", "35.45", "19.2", "12.0"}, {"Lake-2", "2", "70.9", "38.4", "24.0"}};
+    const Rows molar{{"Lake-3", "3", "0.01", "0.002", "0.003"}, {"Lake-4", "4", "0.02", "0.004", "0.006"}};
+    const Rows gap{{}};
+    const Rows group{{"", "", "Molar concentration (mol/l)", "", ""}};
+    const Rows title{{"Molar concentration (mol/l)"}};
+    const Rows molar_units{{"", "", "mol/L", "mol/L", "mol/L"}};
+    const Rows coefficients{{"", "Estimate", "Std. Error", "t value", "Pr(>|t|)"},
+                            {"(Intercept)", "1.2", "0.3", "4.0", "0.001"},
+                            {"Ca", "0.35", "0.05", "7.0", "0.0001"}};
+    const auto joined = [](std::initializer_list<const Rows*> parts) {
+        Rows rows;
+        for (const Rows* part : parts) rows.insert(rows.end(), part->begin(), part->end());
+        return rows;
+    };
+    const std::vector<std::pair<const char*, Rows>> cases{
+        {"a group row after a blank row", joined({&header, &first, &gap, &group, &header, &molar})},
+        {"a title after a blank row", joined({&header, &first, &gap, &title, &header, &molar})},
+        {"a units row under the header, after a blank row", joined({&header, &first, &gap, &header, &molar_units, &molar})},
+        {"a units row under the header, under the records", joined({&header, &first, &header, &molar_units, &molar})},
+        {"a group row, a model's coefficients under the block",
+         joined({&header, &first, &gap, &group, &header, &molar, &gap, &coefficients})},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [what, rows] : cases) {
+        SCOPED_TRACE(what);
+        const Files files = write_table(dir, QStringLiteral("same_header_block_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const QStringList names = sample_names_of(road);
+                // The CSV rows read the first table alone, and say the rest is another's.
+                const QStringList expected = road.name == "csv rows"
+                                                 ? QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}
+                                                 : QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2"),
+                                                               QStringLiteral("Lake-3"), QStringLiteral("Lake-4")};
+                EXPECT_EQ(names, expected);
+                const Sample* lake1 = sample_named(road, QStringLiteral("Lake-1"));
+                ASSERT_NE(lake1, nullptr);
+                EXPECT_EQ(stored(*lake1, QStringLiteral("Cl")), 35.45);
+                if (road.name == "csv rows") continue;
+                const Sample* lake3 = sample_named(road, QStringLiteral("Lake-3"));
+                ASSERT_NE(lake3, nullptr);
+                EXPECT_NEAR(stored(*lake3, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                EXPECT_NEAR(stored(*lake3, QStringLiteral("Ca")).value_or(-1), 120.234, 1e-6);
+            }
+    }
+    // The header given again between the records with no unit of its own (a page's
+    // header printed again) goes on with the first table, in mg/L.
+    const Rows more{{"Lake-3", "3", "35.45", "19.2", "12.0"}};
+    const Files paged = write_table(dir, QStringLiteral("paged_header"), joined({&header, &first, &header, &more}));
+    for (const QString& path : {paged.csv, paged.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road),
+                      (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2"), QStringLiteral("Lake-3")}));
+            const Sample* lake3 = sample_named(road, QStringLiteral("Lake-3"));
+            ASSERT_NE(lake3, nullptr);
+            EXPECT_EQ(stored(*lake3, QStringLiteral("Cl")), 35.45);
+        }
+}
+
 // A probe's detection limits under a row of one text in its elements' own unit ("Det.Lim
 // ppm"), beside the stage's X and Y: the row says nothing the names do not, so the
 // elements stay a rock's in ppm (never a water's read per litre) and every road reads
