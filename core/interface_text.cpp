@@ -476,6 +476,22 @@ struct FrameMarks {
     const QSet<int>& made;
 };
 
+// A conversion factor the program wrote into a sentence ("× 1.2193", "× 40.078 ÷ 1000")
+// with the language's decimal mark: a Spanish reader takes "40.078" for forty thousand.
+// Only a value that starts with the sign is one; data shown as it is keeps its own marks.
+QString factor_in_language(const QString& value, QStringView language)
+{
+    if (value.size() < 3 || (value[0] != QChar(0x00D7) && value[0] != QChar(0x00F7)) || value[1] != u' ')
+        return value;
+    const bool english = normalize_language_code(language) == QLatin1String("en");
+    const QChar from = english ? u',' : u'.';
+    const QChar to = english ? u'.' : u',';
+    QString out = value;
+    for (qsizetype i = 1; i + 1 < out.size(); ++i)
+        if (out[i] == from && out[i - 1].isDigit() && out[i + 1].isDigit()) out[i] = to;
+    return out;
+}
+
 // Fills a frame, as its pieces, with placeholder values; nested values are shown in the
 // language.
 QString fill_frame(const std::vector<FramePiece>& pieces, const QHash<int, QString>& values, const FrameMarks& marks,
@@ -497,7 +513,7 @@ QString fill_frame(const std::vector<FramePiece>& pieces, const QHash<int, QStri
             continue;
         }
         if (!marks.nested.contains(piece.placeholder)) {
-            result += value;
+            result += factor_in_language(value, language);
             continue;
         }
         // An interface text, or a list of them ("missing X SiO2, missing Y K2O"; items

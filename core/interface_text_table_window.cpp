@@ -456,7 +456,7 @@ const InterfaceTextPair ROWS[] = {
     /* 446 */ {u8"Detection limit / √2 (L/√2)", u8"Límite de detección / √2 (L/√2)"},
     /* 447 */ {u8"Treat as missing", u8"Tratar como ausente"},
     /* 448 */ {u8"Custom fraction of detection limit", u8"Fracción personalizada del límite de detección"},
-    /* 449 */ {u8"Legacy: detection limit − 0.01", u8"Heredado: límite de detección − 0.01"},
+    /* 449 */ {u8"Legacy: detection limit − 0.01", u8"Heredado: límite de detección − 0,01"},
     /* 450 */ {u8"Samples in rows", u8"Muestras en filas"},
     /* 451 */ {u8"Samples in columns (transposed)", u8"Muestras en columnas (transpuesta)"},
     /* 452 */ {u8"Worksheet excluded from this import.", u8"Hoja excluida de esta importación."},

@@ -391,7 +391,7 @@ TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
 {
     EXPECT_TRUE(is_combo_translatable("Visible"));
     EXPECT_TRUE(is_combo_translatable("Hacia dentro"));
-    EXPECT_TRUE(is_combo_translatable("Heredado: l\u00edmite de detecci\u00f3n \u2212 0.01"));
+    EXPECT_TRUE(is_combo_translatable("Heredado: l\u00edmite de detecci\u00f3n \u2212 0,01"));
     EXPECT_FALSE(is_combo_translatable("File"));
     EXPECT_FALSE(is_combo_translatable("Archivo"));
 
@@ -524,6 +524,20 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
          "La columna 'alkalinity' no nombra la base de su alcalinidad: sus aguas equilibran sus cargas cuando se lee "
          "como bicarbonato (un error mediano de 1.0 % frente a 6.3 % como CaCO3), así que se leyó como HCO3 tal como "
          "está."},
+        // A factor the program wrote takes the reader's decimal mark; a sample's name, data shown
+        // as it is, keeps its own.
+        {"Column 'NO3 (mg/L as N)' gives NO3 in mg/L as N: its values were converted to mg/L (\u00d7 4.4268) and "
+         "read as NO3.",
+         "La columna 'NO3 (mg/L as N)' da NO3 en mg/L como N: sus valores se convirtieron a mg/L (\u00d7 4,4268) y "
+         "se leyeron como NO3."},
+        {"Column 'Ca (umol/L)' gives Ca in umol/L: its values were converted to mg/L (\u00d7 40.078 \u00f7 1000) "
+         "and read as Ca.",
+         "La columna 'Ca (umol/L)' da Ca en umol/L: sus valores se convirtieron a mg/L (\u00d7 40,078 \u00f7 1000) "
+         "y se leyeron como Ca."},
+        {"Row 2: Ba value '1.234.567' for sample 12.5 reads as 1234567 ppm, which no Ba value can be (more than "
+         "1000000 ppm); it is left missing.",
+         "Fila 2: el valor '1.234.567' de Ba de la muestra 12.5 se lee como 1234567 ppm, un valor que Ba no puede "
+         "tener (más de 1000000 ppm); se deja vacío."},
         // Values no variable can hold, rows and columns that are no analysis.
         {"Row 2: Ba value '1.234.567' for sample S1 reads as 1234567 ppm, which no Ba value can be (more than 1000000 "
          "ppm); it is left missing.",

@@ -474,7 +474,7 @@ TEST(ColumnUnits, TheReportReadsInSpanish)
          "se conserv\u00f3 con su propio nombre y no se ley\u00f3 como Ca."},
         {"Column 'SO4_ueq_l' gives SO4 in \u00b5eq/L: its values were converted to mg/L (\u00d7 48.03 \u00f7 1000) and "
          "read as SO4.",
-         "La columna 'SO4_ueq_l' da SO4 en \u00b5eq/L: sus valores se convirtieron a mg/L (\u00d7 48.03 \u00f7 1000) y se "
+         "La columna 'SO4_ueq_l' da SO4 en \u00b5eq/L: sus valores se convirtieron a mg/L (\u00d7 48,03 \u00f7 1000) y se "
          "leyeron como SO4."},
         {"[Datos] Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
          "[Datos] La columna 'La_ppb' da La en ppb: sus valores se convirtieron a ppm (\u00f7 1000) y se leyeron como "

@@ -59,18 +59,18 @@ TEST(SentenceParts, EachBasisIsNamedInTheLanguage)
          "Column 'Alk (mg/L as CaCO3)' gives HCO3 in mg/L as CaCO3: its values were converted to mg/L (\u00d7 1.2193) "
          "and read as HCO3.",
          "La columna 'Alk (mg/L as CaCO3)' da HCO3 en mg/L como CaCO3: sus valores se convirtieron a mg/L "
-         "(\u00d7 1.2193) y se leyeron como HCO3."},
+         "(\u00d7 1,2193) y se leyeron como HCO3."},
         {"NO3-N", "NO3", "mg/L as N",
          "Column 'NO3-N' gives NO3 in mg/L as N: its values were converted to mg/L (\u00d7 4.4266) and read as NO3.",
-         "La columna 'NO3-N' da NO3 en mg/L como N: sus valores se convirtieron a mg/L (\u00d7 4.4266) y se leyeron "
+         "La columna 'NO3-N' da NO3 en mg/L como N: sus valores se convirtieron a mg/L (\u00d7 4,4266) y se leyeron "
          "como NO3."},
         {"SO4-S", "SO4", "mg/L as S",
          "Column 'SO4-S' gives SO4 in mg/L as S: its values were converted to mg/L (\u00d7 2.9963) and read as SO4.",
-         "La columna 'SO4-S' da SO4 en mg/L como S: sus valores se convirtieron a mg/L (\u00d7 2.9963) y se leyeron "
+         "La columna 'SO4-S' da SO4 en mg/L como S: sus valores se convirtieron a mg/L (\u00d7 2,9963) y se leyeron "
          "como SO4."},
         {"PO4-P", "PO4", "mg/L as P",
          "Column 'PO4-P' gives PO4 in mg/L as P: its values were converted to mg/L (\u00d7 3.0661) and read as PO4.",
-         "La columna 'PO4-P' da PO4 en mg/L como P: sus valores se convirtieron a mg/L (\u00d7 3.0661) y se leyeron "
+         "La columna 'PO4-P' da PO4 en mg/L como P: sus valores se convirtieron a mg/L (\u00d7 3,0661) y se leyeron "
          "como PO4."},
     };
     for (const Case& c : cases) {

@@ -168,7 +168,7 @@ void MatrixXYDiagramWidget::_create_option_controls()
     mark_interface_items(iron_mode_combo);
     iron_mode_combo->setCurrentIndex(std::max(0, iron_mode_combo->findData(config.iron_mode)));
     iron_mode_combo->setToolTip(ui_text(QString::fromUtf8(
-        "Hierro total = FeOT si se da; si no, 0.8998\u00b7Fe\u2082O\u2083T; si no, FeO + 0.8998\u00b7Fe\u2082O\u2083. "
+        "Hierro total = FeOT si se da; si no, 0,8998\u00b7Fe\u2082O\u2083T; si no, FeO + 0,8998\u00b7Fe\u2082O\u2083. "
         "La alternativa usa exclusivamente la columna FeO.")));
     missing_p2o5_zero_check = new QCheckBox(ui_text(QString::fromUtf8("Tratar P\u2082O\u2085 ausente como 0")));
     missing_p2o5_zero_check->setChecked(config.missing_p2o5_as_zero);
