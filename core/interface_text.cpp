@@ -788,11 +788,27 @@ namespace {
 // language: a unit with its basis, a list of alternatives joined with "or", and, where
 // `made_names`, the names the import made for columns it keeps apart. Quoted data in it
 // stays as it is, apart from the mark the import added at the end of a name it made.
+// A coefficient the program wrote before a times sign in a composed part ("'FeO' + 0.8998 ×
+// 'Fe2O3'") with the language's decimal mark; quoted data around it keeps its own.
+QString coefficients_in_language(QString text, bool english)
+{
+    const QChar from = english ? u',' : u'.';
+    const QChar to = english ? u'.' : u',';
+    for (qsizetype times = text.indexOf(QChar(0x00D7)); times >= 2; times = text.indexOf(QChar(0x00D7), times + 1)) {
+        if (text[times - 1] != u' ') continue;
+        qsizetype start = times - 1;
+        while (start > 0 && (text[start - 1].isDigit() || text[start - 1] == from)) --start;
+        for (qsizetype i = start + 1; i + 1 < times - 1; ++i)
+            if (text[i] == from && text[i - 1].isDigit() && text[i + 1].isDigit()) text[i] = to;
+    }
+    return text;
+}
+
 QString composed_part_text(const QString& value, QStringView language, bool made_names)
 {
     const bool english = normalize_language_code(language) == QLatin1String("en");
     const ComposedWords& words = composed_words();
-    QString out = unit_basis_in_language(value, english);
+    QString out = coefficients_in_language(unit_basis_in_language(value, english), english);
     const QStringList* spans = t_masked_spans;
     if (spans == nullptr) {
         // A part filled in from its values (translate_frame), not read from a sentence:

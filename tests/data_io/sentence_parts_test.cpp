@@ -109,7 +109,7 @@ TEST(SentenceParts, AlternativesAreJoinedInTheLanguage)
          "Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ('FeOT', 'FeO*' "
          "or 'FeOtot') (FeOT); 'FeO' (FeO) + 0.8998 \u00d7 'Fe2O3' (Fe2O3).",
          "El hierro total como FeO se toma, muestra a muestra, de la primera de estas fuentes que tiene un valor: "
-         "('FeOT', 'FeO*' o 'FeOtot') (FeOT); 'FeO' (FeO) + 0.8998 \u00d7 'Fe2O3' (Fe2O3)."},
+         "('FeOT', 'FeO*' o 'FeOtot') (FeOT); 'FeO' (FeO) + 0,8998 \u00d7 'Fe2O3' (Fe2O3)."},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -118,6 +118,11 @@ TEST(SentenceParts, AlternativesAreJoinedInTheLanguage)
         EXPECT_EQ(english, QString::fromUtf8(c.english));
         expect_both_ways(english, c.spanish);
     }
+    // A coefficient beside quoted data: the data's own marks stay as written.
+    expect_both_ways(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a "
+                                    "value: 'FeO 1.5' (FeO) + 0.8998 \u00d7 'Fe2O3 2.5' (Fe2O3)."),
+                     "El hierro total como FeO se toma, muestra a muestra, de la primera de estas fuentes que tiene "
+                     "un valor: 'FeO 1.5' (FeO) + 0,8998 \u00d7 'Fe2O3 2.5' (Fe2O3).");
     // A header's own "or", or a mark like the import's, is data, left as it is.
     expect_both_ways(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a "
                                     "value: ('FeOT (fraction)' or 'FeO*') (FeO)."),

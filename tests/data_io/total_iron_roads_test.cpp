@@ -188,7 +188,7 @@ TEST(TotalIronRoads, FerrousAndTotalColumnsStayApart)
     EXPECT_TRUE(pair.warnings.contains(report)) << pair.warnings.join(u'\n').toStdString();
     EXPECT_EQ(translate_text(report, u"es"),
               QString::fromUtf16(u"El hierro total como FeO se toma, muestra a muestra, de la primera de estas fuentes "
-                                 u"que tiene un valor: 'FeO' (FeO) + 0.8998 \u00d7 'Fe2O3' (Fe2O3)."));
+                                 u"que tiene un valor: 'FeO' (FeO) + 0,8998 \u00d7 'Fe2O3' (Fe2O3)."));
 }
 
 // FeO(t) over one small file: alone, in Whalen's ratio, in a sum and in a filter rule,
