@@ -9,10 +9,8 @@
 
 namespace varonite {
 
-bool is_white_space(char32_t c) noexcept
+bool is_white_space_beyond_ascii(char32_t c) noexcept
 {
-    if (c >= 0x09 && c <= 0x0D) return true;
-    if (c >= 0x1C && c <= 0x20) return true;
     switch (c) {
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
     case 0x202F: case 0x205F: case 0x3000:
@@ -30,6 +28,20 @@ QString trim_text(QStringView text)
     while (begin < end && is_white_space(text[begin].unicode())) ++begin;
     while (end > begin && is_white_space(text[end - 1].unicode())) --end;
     return text.mid(begin, end - begin).toString();
+}
+
+bool contains_any_case(QStringView text, QLatin1StringView word) noexcept
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return text.contains(word, Qt::CaseInsensitive);
+    const auto lower = [](char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; };
+    const qsizetype n = word.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && lower(text[i + k].unicode()) == lower(static_cast<unsigned char>(word[k].toLatin1()))) ++k;
+        if (k == n) return true;
+    }
+    return false;
 }
 
 bool is_blank(QStringView text)

@@ -31,8 +31,19 @@ private:
 
 // The 29 white-space code points: U+0009..U+000D, U+001C..U+001F, U+0020, U+0085,
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool is_white_space(char32_t c) noexcept;
+// Defined here, for the tables of a million headers that trim each text many times: a
+// printable ASCII character, most of what they hold, is answered by one comparison.
+bool is_white_space_beyond_ascii(char32_t c) noexcept;
+inline bool is_white_space(char32_t c) noexcept
+{
+    if (c > 0x20 && c < 0x80) return false;
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c >= 0x1C;
+    return is_white_space_beyond_ascii(c);
+}
 QString trim_text(QStringView text);
+// Whether `text` holds `word` (ASCII) in any case, as QStringView::contains answers with
+// Qt::CaseInsensitive: a text of ASCII alone is searched without folding each character.
+bool contains_any_case(QStringView text, QLatin1StringView word) noexcept;
 bool is_blank(QStringView text);
 // Splits on runs of white space, dropping empty pieces.
 QStringList split_white_space(QStringView text);

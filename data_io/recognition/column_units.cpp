@@ -782,7 +782,7 @@ std::optional<ElementHeader> element_header(const QString& header)
     // Most headers are one line: no list is made for them.
     const QLatin1StringView line_break(" | ");
     QStringList lines;
-    if (text.contains(line_break)) lines = text.split(line_break);
+    if (text.contains(u'|') && text.contains(line_break)) lines = text.split(line_break);
     const QString head = lines.isEmpty() ? text : trimmed(lines.takeFirst());
     // The other lines: a unit, then limits (a figure with its unit).
     const auto other_lines = [&](std::optional<QString>& unit) {

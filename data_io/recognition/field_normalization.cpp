@@ -180,7 +180,8 @@ std::pair<QString, QString> split_basis(const QString& written)
         const char16_t a = text[i].toLower().unicode();
         if (a == u'a') words = text[i + 1].toLower() == u's' && text[i + 2].isSpace();
         else if (a == u'c' && i + 4 < text.size())
-            words = text.mid(i, 4).compare(QLatin1String("como"), Qt::CaseInsensitive) == 0 && text[i + 4].isSpace();
+            words = QStringView(text).mid(i, 4).compare(QLatin1StringView("como"), Qt::CaseInsensitive) == 0
+                    && text[i + 4].isSpace();
     }
     // A basis written out in words ("as calcium carbonate") is read as its formula.
     if (words) {
@@ -200,7 +201,9 @@ std::pair<QString, QString> split_basis(const QString& written)
     }
     bool element = false;
     for (qsizetype i = 1; i < text.size() && !element; ++i) {
-        const QChar c = text[i].toUpper();
+        // An ASCII letter is raised by hand: a header of a million columns asks of each.
+        const char16_t u = text[i].unicode();
+        const QChar c = u >= 0x80 ? text[i].toUpper() : QChar(u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u);
         if ((c == u'N' || c == u'S' || c == u'P') && (text[i - 1] == u'-' || text[i - 1] == u'_'))
             element = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
     }

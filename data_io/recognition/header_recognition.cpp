@@ -975,11 +975,22 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             // Gathered on the stack: a table of a million short headers makes no text of them.
             QChar gathered[24];
             qsizetype count = 0;
-            for (const QChar c : header)
-                if (c.isLetterOrNumber()) gathered[count++] = c.toLower();
+            for (const QChar c : header) {
+                if (!c.isLetterOrNumber()) continue;
+                const char16_t u = c.unicode();
+                gathered[count++] = u >= 0x80 ? c.toLower() : QChar(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+            }
             const QString letters = QString::fromRawData(gathered, count);
-            if (ANALYSIS_NAME_HEADERS.contains(letters)) analyses_named = true;
-            else if (!profile_header && !set_aside && PROFILE_NAME_HEADERS.contains(letters)) profile_header = header;
+            // Both lists' names in one table: most headers are neither, and are told so at once.
+            static const QSet<QString>& named = *[] {
+                auto* out = new QSet<QString>(ANALYSIS_NAME_HEADERS.begin(), ANALYSIS_NAME_HEADERS.end());
+                for (const QString& name : PROFILE_NAME_HEADERS) out->insert(name);
+                return out;
+            }();
+            if (named.contains(letters)) {
+                if (ANALYSIS_NAME_HEADERS.contains(letters)) analyses_named = true;
+                else if (!profile_header && !set_aside && PROFILE_NAME_HEADERS.contains(letters)) profile_header = header;
+            }
             if (!misspelled_sample && !set_aside && !wanted.contains(key) && misspells_a_sample_name(key))
                 misspelled_sample = header;
         }

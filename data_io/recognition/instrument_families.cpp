@@ -5,6 +5,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/rows/import_rows.h"
+#include "core/text_utils.h"
 
 #include <QSet>
 
@@ -76,7 +77,7 @@ InstrumentFamilies instrument_families(const QStringList& headers)
     InstrumentFamilies out;
     // Most tables hold no family: a look for a concentration's words settles it.
     const bool any = std::any_of(headers.begin(), headers.end(), [](const QString& h) {
-        return h.contains(QStringLiteral("conc"), Qt::CaseInsensitive);
+        return contains_any_case(h, QLatin1StringView("conc"));
     });
     if (!any) return out;
     std::vector<std::pair<QString, InstrumentFamilyColumn>> found;  // in header order
