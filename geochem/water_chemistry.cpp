@@ -124,7 +124,8 @@ bool bicarbonate_read_from_caco3(const Sample& sample, double bicarbonate)
 }
 
 // The header under which the import kept a figure it converted from meq/L or mmol/L
-// into this ion's value in mg/L; empty when the sample shows none.
+// into this ion's value in mg/L, or from µeq/L (a water's acid-neutralising capacity
+// read as its alkalinity); empty when the sample shows none.
 QString header_converted_from_meq(const Sample& sample, double value, const Species& ion)
 {
     if (sample.extra_values.empty() || !(value > 0.0)) return {};
@@ -133,7 +134,9 @@ QString header_converted_from_meq(const Sample& sample, double value, const Spec
     for (const auto& [header, text] : sample.extra_values) {
         bool ok = false;
         const double figure = QStringView(text).trimmed().toDouble(&ok);
-        if (ok && figure != value && (near(figure * per_meq) || near(figure * ion.mass))) return header;
+        if (ok && figure != value
+            && (near(figure * per_meq) || near(figure * ion.mass) || near(figure * per_meq / 1000.0)))
+            return header;
     }
     return {};
 }

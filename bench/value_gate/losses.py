@@ -11,6 +11,8 @@ sample holds that the tree's holds no more, or holds otherwise, is traced to the
           a figure the truth names a code for no value, `missing` ("code");
           a column the truth names no variable (text, coord, other, skip) ("no variable");
           a value the base stored under a variable the cell is not ("wrong reading")
+          a long table's value of none of its analysis's lines but another analysis's: the base's
+          sample held several analyses ("another analysis")
   fails   a figure of the column's own variable lost ("value lost", "measured 0 lost") or changed
           ("value changed": another unit, another reading); an analysis whose sample is gone
           ("analysis lost"); a value traced to no cell ("value of no cell lost")
@@ -24,7 +26,7 @@ longer reads loses all it stored.
 import collections
 import re
 
-MENDS = ("no analysis", "code", "no variable", "wrong reading")
+MENDS = ("no analysis", "code", "no variable", "wrong reading", "another analysis")
 FAILS = ("analysis lost", "sample lost", "value lost", "measured 0 lost", "value changed", "value of no cell lost")
 # Keys a cell's variable is stored under besides its own: fluoride as the element, a lone total
 # iron as the iron.
@@ -111,6 +113,9 @@ def origin_of(sample, key, value):
         if best is None or rank < best[0]:
             best = (rank, kind, text, truth, figure, expected, exact)
     if best is None:
+        elsewhere, own_key = sample.get("elsewhere", ({}, None))
+        if elsewhere.get(f"{value:.9g}", set()) - {own_key}:
+            return "another analysis", None, None
         return None, None, None
     _, kind, text, truth, figure, expected, exact = best
     if kind == "own" and expected is not None and not near(value, expected, exact):

@@ -219,6 +219,7 @@ class Table:
         self.params = {}  # (parameter text, fraction or None) -> Truth
         self.named = []  # the analyses by the text of their name cell
         self.missing = set()  # figures the table writes for "not measured" ("-1", "0")
+        self.limit = None  # (column, {codes}): a long table's lines whose cell there gives a limit
 
 
 class FileTruth:
@@ -286,6 +287,10 @@ class FileTruth:
                         table.named = [n.strip() for n in value.split(",") if n.strip()]
                     elif key == "missing":
                         table.missing.update(float(v) for v in value.split(",") if v.strip())
+                    elif key == "limit":
+                        # "limit <column> <code>[, <code> ...]": a long table's lines whose cell in
+                        # that column is one of the codes write a limit, no measured figure.
+                        table.limit = (value, {c.strip() for c in rest[1].split(",") if c.strip()})
                     elif key == "param":
                         # "param <text> <truth>", or "param <text> <fraction> <truth>" for the
                         # lines of that fraction alone.
@@ -889,6 +894,10 @@ def line_unit(cell):
     return unit, basis
 
 
+# A long table's line that writes a limit where its qualifier says so: no figure of a variable.
+LIMIT = Truth("other a limit, no measured figure")
+
+
 class LineTruth:
     """A parameter's truth in the unit its line gives: what stored_factor reads."""
 
@@ -923,6 +932,7 @@ def judge_long(truth_file, table, grid, samples, warnings):
         p_col, v_col = heads[table.parameter], heads[table.value]
         u_col = heads[table.unit] if table.unit else None
         f_col = heads[table.fraction] if table.fraction else None
+        l_col = heads[table.limit[0]] if table.limit else None
     except KeyError as missing:
         return result, [f"truth: no column headed {missing}"], {}, {}
     kind = table.kind or truth_file.kind
@@ -940,6 +950,9 @@ def judge_long(truth_file, table, grid, samples, warnings):
     codes = collections.defaultdict(list)
     chemistry = set()
     unnamed = collections.Counter()
+    # Each figure of a line, by its text, with the analyses whose lines give it: a base's sample
+    # that held several analyses holds another's figure, which is none of its own cells.
+    elsewhere = collections.defaultdict(set)
     for r in range(header + 1, grid.max_row + 1):
         param = grid.get(r, p_col)
         if param is None or not sources.shown(param).strip():
@@ -953,12 +966,18 @@ def judge_long(truth_file, table, grid, samples, warnings):
             unnamed[text] += 1
             continue
         column = f"{text} [{fraction}]" if fraction else text
-        entry = cells.setdefault(column, [])
         if truth.kind == "var":
             chemistry.add(key)
+            code = sources.shown(grid.get(r, l_col)).strip() if l_col and grid.get(r, l_col) is not None else ""
+            if code in (table.limit[1] if table.limit else ()):
+                # A limit, no figure of the variable: its own column, judged as none.
+                column = f"{column} [{code}]"
+                truth = LIMIT
+        entry = cells.setdefault(column, [])
         value = number_of(grid.get(r, v_col), truth_file.decimal)
         if value is None:
             continue
+        elsewhere[value_key(value)].add(key)
         factor, exact = factor_of(truth, grid.get(r, u_col) if u_col else None) if truth.kind == "var" \
             else (None, True)
         expected = value * factor if factor is not None else None
@@ -985,13 +1004,24 @@ def judge_long(truth_file, table, grid, samples, warnings):
         by_name.setdefault(sample["name"].strip(), s)
     matched = {}
     taken = set()
+    # A sample of an analysis's own name is that analysis, before any is found by its figures:
+    # an analysis the road did not read must not take by a few shared figures (a limit's 0.05)
+    # the sample another analysis is named by.
+    def names_of(key):
+        return ([key[0]] if len(key) == 1 else []) + [" ".join(key), "_".join(key), "-".join(key)]
+    for key in sorted(keys, key=lambda k: k not in chemistry):
+        chosen = next((by_name[n.strip()] for n in names_of(key)
+                       if n.strip() in by_name and by_name[n.strip()] not in taken), None)
+        if chosen is not None:
+            matched[key] = chosen
+            taken.add(chosen)
     # The analyses claim their samples first; a sample of other lines alone is found by its name.
     for key in sorted(keys, key=lambda k: k not in chemistry):
+        if key in matched:
+            continue
         figures = [c for cells in keys[key].values() for c in cells if c[0].kind == "var"]
-        names = ([key[0]] if len(key) == 1 else []) + [" ".join(key), "_".join(key), "-".join(key)]
-        chosen = next((by_name[n.strip()] for n in names if n.strip() in by_name and by_name[n.strip()] not in taken),
-                      None)
-        if chosen is None and figures:
+        chosen = None
+        if figures:
             counts = collections.Counter()
             for _, value, expected, _ in figures:
                 hits = set()
@@ -1018,6 +1048,7 @@ def judge_long(truth_file, table, grid, samples, warnings):
         sample["origins"] = [(column, truth, value, expected, exact, False)
                              for column, cells in keys[key].items()
                              for truth, value, expected, exact in cells] + codes[key]
+        sample["elsewhere"] = (elsewhere, key)
     rows = {}
     not_analyses = []
     for key in keys:

@@ -111,7 +111,8 @@ Dataset DatasetBuilder::build()
         }
     }
     // A table of one result per line is read as one analysis per sample, or not at all.
-    if (const std::optional<LongTableColumns> long_table = long_table_columns(_table.keys())) {
+    _long_table = long_table_of(_table, [&](const QString& column) { return shown_header(column); });
+    if (const std::optional<LongTableColumns>& long_table = _long_table) {
         QString why;
         std::optional<LongTablePivot> pivot = pivot_long_table(
             _table, *long_table, [&](std::size_t row) { return row_number_of(static_cast<std::int64_t>(row) + 1); },
@@ -333,11 +334,21 @@ bool DatasetBuilder::choose_identifier()
             _column_map.sample = names;
             warn(detail::unheaded_names_warning(*names));
         }
+    // Nor, where none does, a column that names a different site in every row (a
+    // survey of one analyte by its wells).
+    if (!_column_map.sample)
+        if (std::optional<QString> names = detail::site_name_column(_table, _column_map)) {
+            _column_map.sample = names;
+            for (auto field = _column_map.text.begin(); field != _column_map.text.end();) {
+                if (field->second == *names) field = _column_map.text.erase(field);
+                else ++field;
+            }
+            warn(detail::site_names_warning(*names));
+        }
     const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
-    if (std::optional<LongTableColumns> long_table = long_table_columns(_table.keys()))
-        warn(long_table_warning(*long_table));
+    if (_long_table) warn(long_table_warning(*_long_table));
     find_element_columns();
     read_units_row();
     read_unit_columns();

@@ -17,6 +17,7 @@
 #include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/numbers/value_net.h"
+#include "data_io/layout/long_table_layout.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/instrument_families.h"
 #include "data_io/rows/sample_naming.h"
@@ -418,6 +419,9 @@ private:
     void take_row_units(const RowUnitsReading& reading);
     std::optional<std::pair<TextTable, RowUnitsReading>> _table_in_one_unit;
     std::optional<Dataset> _read_in_one_unit;
+    // The table read as one of one result per line, where it is one (and is read as it
+    // stands, its parameters giving no column: no sample column, no chemistry).
+    std::optional<LongTableColumns> _long_table;
     QStringList _warnings_before_columns;
     // The variables' columns whose units row says they are divided by a reference
     // ("chondrite-normalized", "/CI"), header -> its words; and a trace element's such

@@ -1,5 +1,7 @@
 #include "data_io/builder/identifier_proposal.h"
 
+#include "data_io/layout/long_table_layout.h"
+
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -305,6 +307,36 @@ std::optional<QString> detail::unheaded_name_column(const CellTable& table, cons
             return keys[k];
     }
     return std::nullopt;
+}
+
+std::optional<QString> detail::site_name_column(const CellTable& table, const ColumnMap& column_map)
+{
+    if (column_map.sample || table.size() == 0) return std::nullopt;
+    const QStringList& keys = table.keys();
+    // A table of two variables or more asks which column names its samples, the site's
+    // first: only a survey of one analyte (a variable, or an element no variable reads),
+    // which asks nothing, is named so.
+    const QStringList columns = trimmed_columns(keys);
+    if (needs_identifier(columns, column_map)) return std::nullopt;
+    if (column_map.chemistry.empty() && element_columns(columns, column_map).isEmpty()) return std::nullopt;
+    std::optional<ColumnSurvey> survey;
+    const std::size_t rows = rows_above_statistics(table);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (keys[k].size() > 64 || !header_names_a_site(keys[k])) continue;
+        if (!survey) survey.emplace(table.size());
+        const ColumnSurvey::Result read = survey->survey(table, static_cast<int>(k), keys[k], rows);
+        const bool numbers = read.numbers * 2 > read.sampled;
+        if (read.unique && !numbers && read.count > 0 && static_cast<std::size_t>(read.count) * 2 >= rows)
+            return keys[k];
+    }
+    return std::nullopt;
+}
+
+QString detail::site_names_warning(const QString& column)
+{
+    return QStringLiteral("No header names the samples; column %1 names a site in every row, a different one in each: "
+                          "it gives the sample names.")
+        .arg(quoted_text(column));
 }
 
 QString detail::unheaded_names_warning(const QString& column)

@@ -48,6 +48,12 @@ bool may_need_identifier(const QStringList& keys);
 std::optional<QString> unheaded_name_column(const CellTable& table, const ColumnMap& column_map);
 // The report's words for such a column taken as the sample names.
 QString unheaded_names_warning(const QString& column);
+// Where no header names the samples, in a table of one variable (which asks nothing): a
+// column its header names a site, a station or a well ("Well", "Station", "Estación"),
+// whose texts all differ and fill at least half the rows (a survey of one analyte by its
+// wells); a site sampled on several rows names no sample of each.
+std::optional<QString> site_name_column(const CellTable& table, const ColumnMap& column_map);
+QString site_names_warning(const QString& column);
 // A column's texts over a table's records, one a record (empty where its cell is blank).
 struct NameColumnTexts {
     QString header;

@@ -57,6 +57,40 @@ std::optional<QString> figure_in_unit(const QString& text, const QString& from, 
     return limit ? QStringLiteral("<") + converted : converted;
 }
 
+// A figure as a cell writes it, with a decimal point or comma ("0.005", "6,85").
+bool written_as_figure(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+    qsizetype digits = 0;
+    while (i < n && text[i].isDigit()) ++i, ++digits;
+    if (i < n && (text[i] == u'.' || text[i] == u',')) {
+        ++i;
+        while (i < n && text[i].isDigit()) ++i, ++digits;
+    }
+    if (digits > 0 && i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+        const qsizetype from = i;
+        while (i < n && text[i].isDigit()) ++i;
+        if (i == from) return false;
+    }
+    return digits > 0 && i == n;
+}
+
+// A figure as a limit is written: "<" before it, an exponent's figure written out (a
+// workbook's number cell "9.99999977648258E-03" is "0.00999999977648258"), which every
+// reading of a limit reads.
+QString below(const QString& figure)
+{
+    if (figure.contains(u'e') || figure.contains(u'E')) {
+        const double value = parse_plain_number(figure);
+        if (!std::isnan(value)) return QStringLiteral("<") + QString::number(value, 'g', 15);
+    }
+    return QStringLiteral("<") + figure;
+}
+
 bool says_not_detected(const QString& condition)
 {
     const QString text = trim_text(condition).toCaseFolded();
@@ -68,26 +102,34 @@ bool says_not_detected(const QString& condition)
 
 }  // namespace
 
-std::optional<QString> long_table_header(const QString& parameter, const QString& unit)
+std::optional<LongTableColumns> long_table_of(const CellTable& table,
+                                              const std::function<QString(const QString&)>& shown)
 {
-    const QString name = trim_text(parameter);
-    if (name.isEmpty() || reads_as_missing_value(name)) return std::nullopt;
-    const QString written = trim_text(unit);
-    if (written.isEmpty() || reads_as_missing_value(written)) return name;
-    return name + QStringLiteral(" (") + written + u')';
-}
-
-QSet<QString> long_table_chemistry(const QStringList& headers)
-{
-    const ColumnMap map = detect_columns(headers);
-    QSet<QString> chemistry;
-    for (const auto& [canonical, header] : map.chemistry) chemistry.insert(header);
-    for (const auto& [canonical, more] : map.chemistry_alternatives)
-        for (const QString& header : more) chemistry.insert(header);
-    for (const ColumnKeptApart& column : map.kept_apart) chemistry.insert(column.header);
-    for (const QString& header : headers)
-        if (!chemistry.contains(header) && element_header(header)) chemistry.insert(header);
-    return chemistry;
+    const QStringList& keys = table.keys();
+    QStringList header;
+    header.reserve(keys.size());
+    for (const QString& key : keys) header.append(trimmed(shown(trimmed(key))));
+    LongTableRecords records;
+    records.rows = table.size();
+    records.text = [&](std::size_t row, qsizetype column) { return table.cell(row, static_cast<int>(column), keys[column]); };
+    std::optional<LongTableColumns> columns = long_table_layout(header, records);
+    if (!columns) return columns;
+    // Each role by the column's key.
+    const auto key_of = [&](const QString& text) {
+        const qsizetype at = header.indexOf(text);
+        return at >= 0 ? trimmed(keys[at]) : text;
+    };
+    const auto keyed = [&](std::optional<QString>& role) {
+        if (role) role = key_of(*role);
+    };
+    columns->analyte = key_of(columns->analyte);
+    columns->result = key_of(columns->result);
+    for (std::optional<QString>* role :
+         {&columns->unit, &columns->sample, &columns->site, &columns->date, &columns->time, &columns->depth,
+          &columns->fraction, &columns->detection_condition, &columns->detection_limit, &columns->detection_limit_unit,
+          &columns->qualifier})
+        keyed(*role);
+    return columns;
 }
 
 std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const LongTableColumns& columns,
@@ -96,8 +138,6 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
 {
     const QString analyte_words = quoted_text(shown(columns.analyte));
     const QString result_words = quoted_text(shown(columns.result));
-    QString sample_words = columns.sample ? quoted_text(shown(*columns.sample)) : QString();
-    if (!columns.sample && columns.site) sample_words = quoted_text(shown(*columns.site));
     const QStringList& keys = table.keys();
     const auto position_of = [&](const QString& header) {
         for (qsizetype k = 0; k < keys.size(); ++k)
@@ -111,45 +151,75 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     const int site = columns.site ? position_of(*columns.site) : -1;
     const int date = columns.date ? position_of(*columns.date) : -1;
     const int time = columns.time ? position_of(*columns.time) : -1;
+    const int depth = columns.depth ? position_of(*columns.depth) : -1;
     const int fraction = columns.fraction ? position_of(*columns.fraction) : -1;
     const int condition = columns.detection_condition ? position_of(*columns.detection_condition) : -1;
     const int limit = columns.detection_limit ? position_of(*columns.detection_limit) : -1;
     const int limit_unit = columns.detection_limit_unit ? position_of(*columns.detection_limit_unit) : -1;
     const int qualifier = columns.qualifier ? position_of(*columns.qualifier) : -1;
     if (analyte < 0 || result < 0) return std::nullopt;
-    // Without a column of the samples, a site's visit is one: the site alone where it
-    // was visited once, else with the date (and the time, where one day saw two visits).
-    bool visit_date = false;
-    bool visit_time = false;
-    if (sample < 0 && site >= 0 && date >= 0) {
+    QString sample_words = sample >= 0 ? quoted_text(shown(*columns.sample)) : QString();
+    if (sample < 0 && site >= 0) sample_words = quoted_text(shown(*columns.site));
+    else if (sample < 0 && date >= 0) sample_words = quoted_text(shown(*columns.date));
+    // Without a column of the samples, a visit is one: the site with its date, with its
+    // time where the site was visited twice a day, with its depth where a visit gave
+    // several depths; the site alone where it was visited once; the date alone where
+    // the table names no site (a survey of one site).
+    const bool by_visits = sample < 0 && date >= 0;
+    bool name_date = site < 0;
+    bool name_time = false;
+    bool name_depth = false;
+    const QChar apart(0x1f);
+    const auto text_at = [&](std::size_t row, int column) {
+        return column >= 0 ? trim_text(table.cell(row, column, keys[column])) : QString();
+    };
+    if (by_visits) {
         QHash<QString, QString> date_of_site;
-        QHash<QString, QString> time_of_visit;
+        QHash<QString, QString> time_of_day;
+        QHash<QString, QString> depth_of_visit;
         for (std::size_t row = 0; row < table.size(); ++row) {
-            const QString where = trim_text(table.cell(row, site, keys[site]));
-            const QString when = trim_text(table.cell(row, date, keys[date]));
-            if (where.isEmpty()) continue;
-            const auto known = date_of_site.constFind(where);
-            if (known == date_of_site.constEnd()) date_of_site.insert(where, when);
-            else if (*known != when) visit_date = true;
-            if (time < 0) continue;
-            const QString visit = where + QChar(0x1f) + when;
-            const QString at = trim_text(table.cell(row, time, keys[time]));
-            const auto seen = time_of_visit.constFind(visit);
-            if (seen == time_of_visit.constEnd()) time_of_visit.insert(visit, at);
-            else if (*seen != at) visit_time = true;
+            const QString where = text_at(row, site);
+            const QString when = text_at(row, date);
+            if (site >= 0 && where.isEmpty()) continue;
+            if (site >= 0) {
+                const auto known = date_of_site.constFind(where);
+                if (known == date_of_site.constEnd()) date_of_site.insert(where, when);
+                else if (*known != when) name_date = true;
+            }
+            const QString day = where + apart + when;
+            const QString at = text_at(row, time);
+            if (time >= 0) {
+                const auto seen = time_of_day.constFind(day);
+                if (seen == time_of_day.constEnd()) time_of_day.insert(day, at);
+                else if (*seen != at) name_time = true;
+            }
+            if (depth >= 0) {
+                const QString visit = day + apart + at;
+                const QString down = text_at(row, depth);
+                const auto seen = depth_of_visit.constFind(visit);
+                if (seen == depth_of_visit.constEnd()) depth_of_visit.insert(visit, down);
+                else if (*seen != down) name_depth = true;
+            }
         }
-        sample = site;
+        // A time says little without its day.
+        if (name_time) name_date = true;
+        sample = site >= 0 ? site : date;
     }
-    const bool visits = sample == site && site >= 0 && (visit_date || visit_time);
+    const bool visits = by_visits && (name_date || name_time || name_depth);
+    if (visits && site >= 0) sample_words += QStringLiteral(", ") + quoted_text(shown(*columns.date));
     const auto sample_name = [&](std::size_t row) {
-        QString name = trim_text(table.cell(row, sample, keys[sample]));
-        if (!visits || name.isEmpty()) return name;
-        const QString when = trim_text(table.cell(row, date, keys[date]));
-        if (!when.isEmpty()) name += u' ' + when;
-        if (visit_time && time >= 0) {
-            const QString at = trim_text(table.cell(row, time, keys[time]));
-            if (!at.isEmpty()) name += u' ' + at;
-        }
+        if (!by_visits) return text_at(row, sample);
+        QString name = text_at(row, site);
+        if (site >= 0 && name.isEmpty()) return name;
+        const auto add = [&](int column) {
+            const QString part = text_at(row, column);
+            if (part.isEmpty()) return;
+            if (!name.isEmpty()) name += u' ';
+            name += part;
+        };
+        if (name_date) add(date);
+        if (name_time) add(time);
+        if (name_depth) add(depth);
         return name;
     };
     if (sample < 0) {
@@ -183,28 +253,50 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     std::vector<QString> units(table.size());
     for (std::size_t row = 0; row < table.size(); ++row) {
         QString text = trim_text(table.cell(row, result, keys[result]));
-        QString unit_text = unit >= 0 ? trim_text(table.cell(row, unit, keys[unit])) : QString();
+        QString unit_text = text_at(row, unit);
+        // A unit cell written as a mark of no value ("NA" beside a result not detected)
+        // gives no unit: the parameter's other lines give it.
+        if (reads_as_missing_value(unit_text)) unit_text.clear();
         if (condition >= 0 && says_not_detected(table.cell(row, condition, keys[condition]))) {
             const QString figure = limit >= 0 ? trim_text(table.cell(row, limit, keys[limit])) : QString();
             const bool plain = !text.isEmpty() && !std::isnan(parse_plain_number(text));
             if (!std::isnan(parse_plain_number(figure))) {
-                text = QStringLiteral("<") + figure;
+                text = below(figure);
                 const QString written = limit_unit >= 0 ? trim_text(table.cell(row, limit_unit, keys[limit_unit])) : QString();
                 if (!written.isEmpty()) unit_text = written;
             } else if (plain) {
                 // The figure of a result not detected is its limit.
-                text = QStringLiteral("<") + text;
+                text = below(text);
             } else if (text.isEmpty()) {
                 text = trim_text(table.cell(row, condition, keys[condition]));
             }
         }
-        if (qualifier >= 0 && !text.isEmpty()) {
-            const QString flag = trim_text(table.cell(row, qualifier, keys[qualifier]));
-            if (!flag.isEmpty() && !std::isnan(parse_plain_number(text))) {
+        // A qualifier beside the figure: a laboratory's code after it where the code
+        // reads so ("45.2 J", "0.5 U"); a sign or a code of a figure below its limit
+        // ("<", "ND") makes it the limit, one above its range (">") a figure past it; a
+        // line below its limit that gives no figure is below the limit beside it.
+        if (qualifier >= 0) {
+            const QString flag = text_at(row, qualifier);
+            const LongTableQualifier said = long_table_qualifier(flag);
+            if (!flag.isEmpty() && written_as_figure(text)) {
                 const QString flagged = text + u' ' + flag;
                 if (const std::optional<LaboratoryCodeReading> code = read_laboratory_code(flagged);
                     code && !code->figure.isEmpty())
                     text = flagged;
+                else if (said == LongTableQualifier::below)
+                    text = below(text);
+                else if (said == LongTableQualifier::above)
+                    text = u'>' + text;
+            } else if (said == LongTableQualifier::below && !text.startsWith(u'<')
+                       && (text.isEmpty() || reads_as_missing_value(text))) {
+                const QString figure = text_at(row, limit);
+                if (written_as_figure(figure)) {
+                    text = below(figure);
+                    const QString written = text_at(row, limit_unit);
+                    if (!written.isEmpty()) unit_text = written;
+                } else if (text.isEmpty() && reads_as_missing_value(flag)) {
+                    text = flag;
+                }
             }
         }
         results[row] = std::move(text);
@@ -215,20 +307,69 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     const auto fraction_of = [&](std::size_t row) {
         return fraction >= 0 ? trim_text(table.cell(row, fraction, keys[fraction])) : QString();
     };
-    // The fraction measured ("Dissolved", "Total") is part of what was measured: two
-    // fractions of one element are two columns, kept apart as a wide table's are. A
-    // fraction the header would not read so ("Filtered field and/or lab" after "Calcium,
-    // water, filtered") leaves the parameter as its name gives it.
+    // The fraction measured ("Dissolved", "Total"), in a column of its own or as the last
+    // word of the parameter's name ("Cálcio Total", "Ferro Dissolvido"), is part of what
+    // was measured: two fractions of one element are two columns, kept apart as a wide
+    // table's are, but only where one sample gives the parameter in both. A sampling
+    // activity of one fraction (the filtered water's metals, the unfiltered water's
+    // total) gives its parameter under its own name, as the other activities give theirs.
+    // A fraction the header would not read so ("Filtered field and/or lab" after
+    // "Calcium, water, filtered") leaves the parameter as its name gives it.
+    struct Measured {
+        QString name;      // the parameter, without a fraction its name ends in
+        QString fraction;  // its column's, else its name's last word
+        bool in_name = false;
+    };
+    const auto measured_of = [&](std::size_t row) {
+        Measured m;
+        m.name = text_at(row, analyte);
+        m.fraction = fraction_of(row);
+        if (m.fraction.isEmpty() || reads_as_missing_value(m.fraction)) {
+            m.fraction.clear();
+            if (const std::optional<std::pair<QString, QString>> split = parameter_and_written_fraction(m.name)) {
+                m.name = split->first;
+                m.fraction = split->second;
+                m.in_name = true;
+            }
+        }
+        return m;
+    };
+    QSet<QString> fractions_apart;
+    {
+        QHash<QString, QString> fraction_in_sample;
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const Measured m = measured_of(row);
+            if (m.fraction.isEmpty() || m.name.isEmpty()) continue;
+            const QString key = parameter_key(m.name);
+            if (fractions_apart.contains(key)) continue;
+            const QString in_sample = key + apart + sample_name(row);
+            const auto known = fraction_in_sample.constFind(in_sample);
+            if (known == fraction_in_sample.constEnd()) fraction_in_sample.insert(in_sample, m.fraction.toCaseFolded());
+            else if (*known != m.fraction.toCaseFolded()) fractions_apart.insert(key);
+        }
+    }
     QHash<QString, QString> with_fraction;
+    QHash<QString, bool> reads_alone;
     const auto parameter_of = [&](std::size_t row) {
-        const QString parameter = trim_text(table.cell(row, analyte, keys[analyte]));
-        const QString part = fraction_of(row);
-        if (part.isEmpty() || reads_as_missing_value(part) || parameter.isEmpty()) return parameter;
-        const QString joined = parameter + u' ' + part;
+        const QString written = text_at(row, analyte);
+        const Measured m = measured_of(row);
+        if (m.fraction.isEmpty() || m.name.isEmpty()) return written;
+        if (!fractions_apart.contains(parameter_key(m.name))) {
+            if (!m.in_name) return m.name;
+            // A name that reads as written stays so ("Ferro Total", "Calcium, water,
+            // filtered"); one that reads only without its fraction is read so.
+            auto known = reads_alone.constFind(written);
+            if (known == reads_alone.constEnd())
+                known = reads_alone.insert(written, long_table_chemistry({written}).isEmpty()
+                                                        && !long_table_chemistry({m.name}).isEmpty());
+            return *known ? m.name : written;
+        }
+        if (m.in_name) return written;
+        const QString joined = m.name + u' ' + m.fraction;
         auto known = with_fraction.constFind(joined);
         if (known == with_fraction.constEnd()) {
-            const bool read = !long_table_chemistry({joined}).isEmpty() || long_table_chemistry({parameter}).isEmpty();
-            known = with_fraction.insert(joined, read ? joined : parameter);
+            const bool read = !long_table_chemistry({joined}).isEmpty() || long_table_chemistry({m.name}).isEmpty();
+            known = with_fraction.insert(joined, read ? joined : m.name);
         }
         return *known;
     };
@@ -391,8 +532,14 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     }
     LongTablePivot pivot;
     TextTable& out = pivot.table;
-    // A visit's name is no site's: the column is the samples'.
-    out.columns.append(visits ? QStringLiteral("Sample") : trimmed(keys[sample]));
+    // A visit's name is no site's: the column is the samples', under a name no field of
+    // the table bears.
+    QString samples_column = visits ? QStringLiteral("Sample") : trimmed(keys[sample]);
+    if (visits)
+        for (int n = 2; std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return trimmed(k) == samples_column; });
+             ++n)
+            samples_column = QStringLiteral("Sample (%1)").arg(n);
+    out.columns.append(samples_column);
     for (const int position : fields) out.columns.append(trimmed(keys[position]));
     const std::size_t values_from = static_cast<std::size_t>(out.columns.size());
     out.columns += read;
@@ -430,7 +577,7 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     }
     const qsizetype dropped = samples.size() - static_cast<qsizetype>(out.rows);
     const QString analyses = grouped_digits(static_cast<std::int64_t>(out.rows));
-    if (!visits) {
+    if (!visits || site < 0 || !name_date || name_depth) {
         pivot.warnings.append(
             QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result and %3 the "
                            "sample): it was read as one analysis per sample, %4 of them, each parameter a column "
@@ -440,7 +587,7 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
         // No column names the samples: each is a visit of a site, on a day (at an hour).
         const QString site_words = quoted_text(shown(keys[site].trimmed()));
         const QString date_words = quoted_text(shown(keys[date].trimmed()));
-        if (visit_time && time >= 0) {
+        if (name_time && time >= 0) {
             const QString time_words = quoted_text(shown(keys[time].trimmed()));
             pivot.warnings.append(
                 QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result), and "
@@ -465,6 +612,8 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
                     .arg(site_words, date_words);
         }
     }
+    if (const QString by_cells = long_table_roles_by_cells(columns); !by_cells.isEmpty())
+        pivot.warnings.append(by_cells);
     if (!passed_over.isEmpty())
         pivot.warnings.append(QStringLiteral("%1 parameter(s) name no chemistry variable as a header would and were not "
                                              "read: %2.")

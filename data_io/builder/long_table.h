@@ -7,6 +7,7 @@
 // organic compound, a grain size) gives no column, and a sample none of whose lines
 // gives a chemistry result gives no analysis. Every road reads such a table alike.
 
+#include "data_io/layout/long_table_layout.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/rows/import_rows.h"
 
@@ -33,13 +34,13 @@ struct LongTablePivot {
     QString samples_named_by;
 };
 
-// The header a parameter's results are read under: the parameter with its unit
-// ("Aluminum (µg/g dry)"), or alone; none for a parameter that is no parameter (empty,
-// or a mark of none: "NA" is not available here, never sodium).
-std::optional<QString> long_table_header(const QString& parameter, const QString& unit);
-// Those of the headers that read as a chemistry variable, or as an element, as a
-// header of a table does.
-QSet<QString> long_table_chemistry(const QStringList& headers);
+// Whether the table is one of one result per line, by what its cells hold
+// (layout/long_table_layout), and which columns give what, by their keys. `shown`: a
+// column's header as the worksheet shows it (a recipe names its fields otherwise: the
+// review's "Sample" of a column of dates the sheet heads "Sampled"), whose words are
+// the evidence.
+std::optional<LongTableColumns> long_table_of(const CellTable& table,
+                                              const std::function<QString(const QString&)>& shown);
 
 // The table of one analysis per sample, or none where no parameter reads as a
 // chemistry variable (or no column names the samples): `why` then says so, in the

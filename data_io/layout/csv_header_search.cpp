@@ -1,5 +1,6 @@
 #include "data_io/layout/csv_header_search.h"
 
+#include "data_io/layout/long_table_layout.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/recognition/field_normalization.h"
@@ -249,11 +250,9 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
         for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
         // A line with nothing under it names no column of values.
         if (!below) break;
-        // A line that names the columns of a table of one result per line is its header:
-        // the parameters down its lines name variables, and no line of them is a header.
-        // So is a line that names a model's coefficients' columns (estimate, error, t
-        // and p values): under a title it is still the table's header, as a sheet's.
-        if (long_table_columns(line) || reads_as_model_coefficients(line)) {
+        // A line that names a model's coefficients' columns (estimate, error, t and p
+        // values): under a title it is still the table's header, as a sheet's.
+        if (reads_as_model_coefficients(line)) {
             best = k;
             break;
         }
@@ -269,6 +268,16 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
             best_named = named;
         }
     }
+    // A line that names the columns of a table of one result per line is its header:
+    // the parameters down its lines name variables, and no line under it is a header,
+    // however many of them a line of them names. Asked only where a line below the
+    // first would be the header.
+    for (std::size_t k = first; k < best; ++k)
+        if (!records[k].isEmpty() && long_table_layout_of_lines(records, k)) {
+            best = k;
+            best_named = named_by_line[k];
+            break;
+        }
     // The header line and the lines under it, for a block beside the table.
     const auto block_under = [&](std::size_t header) {
         std::vector<QStringList> lines;

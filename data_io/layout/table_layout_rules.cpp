@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/layout/long_table_layout.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
@@ -571,7 +572,7 @@ namespace {
 
 bool names_variables(const QStringList& across, const ColumnMap& named_across)
 {
-    if (named_across.chemistry.size() >= 2 || long_table_columns(across).has_value()) return true;
+    if (named_across.chemistry.size() >= 2 || names_long_table_columns(across)) return true;
     // A list of samples with one variable ("Sample | La"): its second header names a
     // variable, which no sample of a turned table is named, however many of the
     // samples' names down its first column read as elements ("Y1", "K5").
@@ -864,6 +865,7 @@ bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, st
     }
     return true;
 }
+
 
 bool lies_sideways(const QStringList& across, const QStringList& down)
 {

@@ -84,6 +84,26 @@ const WaterQuantityLetters* water_quantity_of(const QString& header, const std::
     return nullptr;
 }
 
+bool names_acid_neutralising_capacity(const QString& header)
+{
+    if (header.size() < 3 || header.size() > 48) return false;
+    // Its names begin with "ANC", "Acid" or "Säure": most headers are told at once.
+    const QChar lead = header.front().toLower();
+    if (lead != u'a' && lead != u's') return false;
+    static const QSet<QString> names{QStringLiteral("anc"), QStringLiteral("acidneutralizingcapacity"),
+                                     QStringLiteral("acidneutralisingcapacity"),
+                                     QStringLiteral("saureneutralisationskapazitat"),
+                                     QStringLiteral("s\u00e4ureneutralisationskapazit\u00e4t")};
+    // The name, then at most its unit ("ANC (ueq/L)", "ANC_ueq_L").
+    QString name = trimmed(header);
+    if (const qsizetype open = name.indexOf(u'('); open > 0) name = name.left(open);
+    const QString key = normalize_column(name);
+    if (names.contains(key)) return true;
+    for (const QString& known : names)
+        if (key.startsWith(known) && unit_of_header_text(header)) return true;
+    return false;
+}
+
 FormulaColumn formula_column(const QString& header)
 {
     if (header.size() < 4 || header.size() > 40) return FormulaColumn::none;
@@ -285,6 +305,20 @@ bool writes_lower_case_symbol(const HeaderEvidence& header)
     return is_element_symbol(text.left(1).toUpper() + text.mid(1));
 }
 
+bool writes_acid_neutralising_capacity(const HeaderEvidence& header)
+{
+    return detail::names_acid_neutralising_capacity(header.text);
+}
+
+ContextReading judge_acid_neutralising_capacity(const HeaderEvidence&, const TableEvidence& table)
+{
+    // Another column gives the alkalinity (its bicarbonate, its carbonate, a titration's
+    // alkalinity), or the table is no water's: a column of its own. Read alone, the
+    // whole table decides.
+    if (!table.several) return ContextReading::as_spelled;
+    return table.water && !table.alkalinity ? ContextReading::as_spelled : ContextReading::no_variable;
+}
+
 ContextReading judge_lower_case_symbol(const HeaderEvidence&, const TableEvidence& table)
 {
     // Three columns of the formula at least: one is a header's chance word.
@@ -326,6 +360,11 @@ const std::vector<ContextRule>& context_rules()
          u"a column of its own (a mineral's end-member)",
          u"a mineral's formula beside it: three columns of its cations, oxygens or sites (\"Si_cation\", \"Ti_M2\")",
          u"the element", writes_lower_case_symbol, judge_lower_case_symbol},
+        {"anc", u"ANC, ANC (ueq/L), Acid neutralizing capacity",
+         u"the water's alkalinity, read as HCO3 (in \u00b5eq/L where its header writes no unit)",
+         u"a water's ions beside it and no other column of its alkalinity (bicarbonate, carbonate, an alkalinity)",
+         u"a column of its own, kept under its name", writes_acid_neutralising_capacity,
+         judge_acid_neutralising_capacity},
     };
     return rules;
 }

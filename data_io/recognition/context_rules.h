@@ -70,6 +70,9 @@ const std::vector<ContextRule>& context_rules();
 const ContextRule* context_rule(const char* id);
 
 namespace detail {
+// Whether a header names a water's acid-neutralising capacity ("ANC", "ANC (ueq/L)",
+// "Acid neutralizing capacity").
+bool names_acid_neutralising_capacity(const QString& header);
 // Whether a header gives a mineral's formula recalculated from its oxides: an element's
 // or an oxide's cations, anions or oxygens ("Si_cation", "SiO2_oxygen", "Fe3_cation_apfu",
 // "Total_cation"), or the atoms on one of the crystal's sites ("Ti_M2", "Fe2_M1M3").

@@ -234,7 +234,7 @@ std::pair<QString, QString> split_basis(const QString& written)
         glued = (c == u'N' || c == u'S' || c == u'P') && text[i - 1].isDigit();
     }
     const char16_t lead = text.isEmpty() ? u'\0' : text.front().toLower().unicode();
-    const bool named = text.size() >= 8 && text.size() <= 60 && (lead == u'n' || lead == u'a');
+    const bool named = text.size() >= 8 && text.size() <= 60 && (lead == u'n' || lead == u'a' || lead == u'f');
     if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {written, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.

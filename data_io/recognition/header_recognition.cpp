@@ -4,7 +4,6 @@
 
 #include "data_io/recognition/header_recognition.h"
 
-#include "data_io/vocabulary/long_table_columns.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/context_rules.h"
 #include "data_io/vocabulary/units.h"
@@ -86,6 +85,8 @@ std::optional<QString> unit_read_of_unit_form(const QString& header)
         const auto owner = chemistry_of_key().constFind(recognition_key(rest));
         if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
         const std::optional<QString> unit = unit_of_unit_form(rest);
+        // A basis the name and its unit both say ("AMMONIA_N (mg N/L)") is said once.
+        if (unit && unit->endsWith(QStringLiteral(" as ") + basis)) return unit;
         return unit ? *unit + QStringLiteral(" as ") + basis : QStringLiteral("as ") + basis;
     }
     // A variable named inside a description or with a phase gives its unit as its short
@@ -99,6 +100,9 @@ std::optional<QString> unit_read_of_unit_form(const QString& header)
     const QString name = without_method(text);
     if (name.isEmpty()) return std::nullopt;
     const QString key = normalize_column(name);
+    // An acid-neutralising capacity is given in µeq/L where its header writes no unit.
+    if (detail::names_acid_neutralising_capacity(name) && !unit_of_header_text(trimmed(header)))
+        return QStringLiteral("\u00b5eq/L");
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->unit;
     if (auto it = alias_units().constFind(key); it != alias_units().constEnd()) return *it;
@@ -467,6 +471,7 @@ struct Rules {
     const ContextRule& rare_earth_capitals = *context_rule("rare-earth-capitals");
     const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
     const ContextRule& end_member_symbol = *context_rule("end-member-symbol");
+    const ContextRule& acid_neutralising_capacity = *context_rule("anc");
 };
 
 const Rules& rules()
@@ -671,6 +676,41 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere + texts_apart, sample_headers);
         }
     }
+    // A water's acid-neutralising capacity is its alkalinity only where no other column
+    // gives one (the rule "anc"); said so where it is read.
+    {
+        QSet<QString> capacities;
+        for (const QString& column : columns)
+            if (column.size() <= 48 && detail::names_acid_neutralising_capacity(trimmed(column)))
+                capacities.insert(trimmed(column));
+        if (!capacities.isEmpty()) {
+            const ColumnMap rest = detect_columns_except(columns, capacities + named_elsewhere + texts_apart, false);
+            TableEvidence table;
+            table.several = columns.size() > 1;
+            table.water = is_water_table(rest);
+            table.alkalinity = rest.chemistry.find(QStringLiteral("HCO3")) != rest.chemistry.end()
+                               || rest.chemistry.find(QStringLiteral("CO3")) != rest.chemistry.end();
+            bool apart = false;
+            for (const QString& header : capacities)
+                if (rules().acid_neutralising_capacity.judge({header, {}, std::nullopt}, table)
+                    == ContextReading::no_variable) {
+                    named_elsewhere.insert(header);
+                    apart = true;
+                }
+            if (apart) map = detect_columns_except(columns, named_elsewhere + texts_apart, sample_headers);
+            else if (const auto read = map.chemistry.find(QStringLiteral("HCO3"));
+                     read != map.chemistry.end() && capacities.contains(read->second)) {
+                const QString note = QStringLiteral("Column %1 gives the water's acid-neutralising capacity, and no "
+                                                    "other column gives its alkalinity: it was read as its alkalinity, "
+                                                    "HCO3.")
+                                         .arg(quoted_text(read->second));
+                if (!map.letter_notes.contains(note)) {
+                    map.letter_notes.append(note);
+                    map.notes.append(note);
+                }
+            }
+        }
+    }
     // Built once and never destroyed: an import a user cancelled may still be running
     // on its worker while the program ends.
     static const QSet<QString>& eastings = *new QSet<QString>{
@@ -844,7 +884,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
     const bool position_read_apart = !(excluded - phosphorus - fluorine - letters_apart).isEmpty();
     QSet<QString> named;
     for (const QString& column : columns) {
-        if (!short_header(column)) continue;
+        if (!short_header(column) && !named_elsewhere.contains(trimmed(column))) continue;
         const QString header = trimmed(column);
         if (((excluded.contains(header) && !fluorine.contains(header) && !phosphorus.contains(header))
              || (position_read_apart && may_be_easting(header)))
@@ -1226,87 +1266,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     return map;
 }
 
-// The first header whose key is among `names`' keys.
-std::optional<QString> header_named(const QStringList& header, const std::vector<const char16_t*>& names)
-{
-    QSet<QString> keys;
-    for (const char16_t* name : names) keys.insert(normalize_column(QString::fromUtf16(name)));
-    for (const QString& column : header) {
-        const QString text = trimmed(column);
-        if (!text.isEmpty() && keys.contains(normalize_column(text))) return text;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<LongTableColumns> long_table_columns(const QStringList& header)
-{
-    // A laboratory's export of one result per line names what was measured in one
-    // column and its figure in another; a table of analyses names its variables across.
-    // An agency's export gives each result dozens of columns beside it (its site, its
-    // dates, its limits and methods, a portal's hundred and more); a table wider than
-    // any such export is none, and is not read through for it.
-    constexpr qsizetype kLongTableColumns = 256;
-    if (header.size() > kLongTableColumns) return std::nullopt;
-    const LongTableVocabulary& words = long_table_vocabulary();
-    std::optional<QString> analyte = header_named(header, words.analyte);
-    if (!analyte) analyte = header_named(header, words.analyte_last);
-    const std::optional<QString> result = header_named(header, words.result);
-    if (!analyte || !result) return std::nullopt;
-    const ColumnMap map = detect_columns(header);
-    if (map.chemistry.size() >= 2) return std::nullopt;
-    LongTableColumns columns;
-    columns.analyte = *analyte;
-    columns.result = *result;
-    columns.unit = header_named(header, words.unit);
-    columns.sample = header_named(header, words.activity);
-    if (!columns.sample) columns.sample = map.sample;
-    if (!columns.sample) columns.sample = header_named(header, words.sample);
-    if (!columns.sample) {
-        // No column names the sample: a site visited on a date (and at a time) is one.
-        const std::optional<QString> site = header_named(header, words.site);
-        columns.date = header_named(header, words.date);
-        if (site && columns.date) {
-            columns.site = site;
-            columns.time = header_named(header, words.time);
-        } else {
-            columns.sample = site;
-            columns.date.reset();
-        }
-    }
-    columns.fraction = header_named(header, words.fraction);
-    columns.detection_condition = header_named(header, words.detection_condition);
-    columns.detection_limit = header_named(header, words.detection_limit);
-    columns.detection_limit_unit = header_named(header, words.detection_limit_unit);
-    columns.qualifier = header_named(header, words.qualifier);
-    return columns;
-}
-
-QString long_table_warning(const LongTableColumns& columns)
-{
-    const QString analyte = quoted_text(columns.analyte);
-    const QString result = quoted_text(columns.result);
-    if (columns.unit && columns.sample)
-        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result, %3 its "
-                              "unit and %4 the sample. It is read as it stands, one sample per row; the analytes are "
-                              "not made into columns.")
-            .arg(analyte, result, quoted_text(*columns.unit), quoted_text(*columns.sample));
-    if (columns.sample)
-        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result and %3 "
-                              "the sample. It is read as it stands, one sample per row; the analytes are not made "
-                              "into columns.")
-            .arg(analyte, result, quoted_text(*columns.sample));
-    if (columns.unit)
-        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result and %3 "
-                              "its unit; no column names the sample. It is read as it stands, one sample per row; the "
-                              "analytes are not made into columns.")
-            .arg(analyte, result, quoted_text(*columns.unit));
-    return QStringLiteral("The table holds one result per row: column %1 names the analyte and %2 the result; no "
-                          "column names the sample. It is read as it stands, one sample per row; the analytes are not "
-                          "made into columns.")
-        .arg(analyte, result);
-}
 
 namespace detail {
 

@@ -154,29 +154,6 @@ QString weak_acid_alkalinity_note(const QString& header);
 // alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"
 // "mg/L"); none for any other header.
 std::optional<QString> unit_of_unit_form(const QString& header);
-// A table of one result per line: which columns name the analyte, the result, its
-// unit and the sample. Such a table is read as it stands, never turned.
-struct LongTableColumns {
-    QString analyte;
-    QString result;
-    std::optional<QString> unit;
-    std::optional<QString> sample;
-    // Where no column names the sample: the site and the date (and time) of its visit,
-    // which together are the sample.
-    std::optional<QString> site;
-    std::optional<QString> date;
-    std::optional<QString> time;
-    // The fraction measured ("Dissolved", "Total"), kept apart as a wide table's columns
-    // of one element are; the detection condition ("Not Detected"), the limit and its
-    // unit; the result's qualifier ("J").
-    std::optional<QString> fraction;
-    std::optional<QString> detection_condition;
-    std::optional<QString> detection_limit;
-    std::optional<QString> detection_limit_unit;
-    std::optional<QString> qualifier;
-};
-std::optional<LongTableColumns> long_table_columns(const QStringList& header);
-QString long_table_warning(const LongTableColumns& columns);
 
 namespace detail {
 // A header a reader numbered because it repeats another ("Ca (2)"): it comes after the

@@ -486,6 +486,38 @@ bool _is_blank(const WorkbookScalar& value)
     return false;
 }
 
+namespace detail {
+
+std::optional<LongTableColumns> long_table_under(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                                 std::int64_t start)
+{
+    auto at = std::lower_bound(rows.begin(), rows.end(), start,
+                               [](const LineContent& l, std::int64_t a) { return l.axis < a; });
+    if (at == rows.end() || at->axis != start || at->fields.empty()) return std::nullopt;
+    // A header of three names at least, a record's figures in a quarter of them at most,
+    // told before any cell is read.
+    if (at->populated < 3 || at->numeric * 4 > at->populated) return std::nullopt;
+    const auto end = rows.end() - at > static_cast<std::ptrdiff_t>(LONG_TABLE_HEADER_RECORDS)
+                         ? at + static_cast<std::ptrdiff_t>(LONG_TABLE_HEADER_RECORDS) + 1
+                         : rows.end();
+    std::int64_t first = at->fields.front();
+    for (auto line = at; line != end; ++line)
+        if (!line->fields.empty()) first = std::min(first, line->fields.front());
+    const std::int64_t last = at->fields.back();
+    // Wider than any such table: none, and its cells are not read for it.
+    if (last - first >= 256) return std::nullopt;
+    std::vector<QStringList> lines;
+    for (auto line = at; line != end; ++line) {
+        QStringList texts;
+        for (std::int64_t column = first; column <= last; ++column)
+            texts.append(_header_text(_observable_value(sheet.cell(line->axis, column))));
+        lines.push_back(std::move(texts));
+    }
+    return long_table_layout_of_lines(lines, 0);
+}
+
+}  // namespace detail
+
 QString _header_text(const WorkbookScalar& value)
 {
     if (is_none(value)) return {};

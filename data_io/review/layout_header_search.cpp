@@ -703,8 +703,17 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         }
         return false;
     };
+    // A line that names the columns of a table of one result per line is its whole
+    // header, and the lines under it are its records, whatever variables their
+    // parameters name: no reading starts on one of them.
+    std::int64_t last_header_start = last_start;
+    std::optional<std::int64_t> long_table_start;
+    if (by_rows)
+        for (std::int64_t start = axis_min; start <= last_start && !long_table_start; ++start)
+            if (long_table_under(sheet, lines, start)) long_table_start = start;
+    if (long_table_start) last_header_start = *long_table_start;
     std::vector<LayoutCandidate> out;
-    for (std::int64_t start = axis_min; start <= last_start; ++start) {
+    for (std::int64_t start = axis_min; start <= last_header_start; ++start) {
         const PositionList& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
         // Looked up once a start, where a block from it is made.
         std::optional<bool> under_coordinates;
@@ -720,22 +729,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
                 return i < flags.size() && (flags[i] & kNumber) != 0 && (flags[i] & kMissing) == 0;
             });
         };
-        // A line that names the columns of a table of one result per line is its whole
-        // header: the lines under it are results, whatever variables they name.
-        std::optional<bool> long_table;
-        const auto names_long_table = [&] {
-            if (long_table) return *long_table;
-            long_table = false;
-            if (!by_rows || start - axis_min >= static_cast<std::int64_t>(shared_source->cells.size())) return false;
-            QStringList texts;
-            for (const WorkbookCell* cell : shared_source->cells[static_cast<std::size_t>(start - axis_min)]) {
-                if (cell == nullptr) continue;
-                const WorkbookScalar value = observable_value_of(*cell);
-                if (const QString* text = std::get_if<QString>(&value)) texts.append(trim_text(*text));
-            }
-            long_table = long_table_columns(texts).has_value();
-            return *long_table;
-        };
+        const auto names_long_table = [&] { return long_table_start && start == *long_table_start; };
         for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
             const std::int64_t data_start = start + depth;
             if (data_start > axis_max) continue;

@@ -1,5 +1,7 @@
 #include "data_io/review/recipe_validation.h"
 
+#include "data_io/layout/long_table_layout.h"
+
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/recognition/instrument_families.h"
@@ -383,7 +385,16 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
     {
         QStringList headers;
         for (const FieldImportRecipe& field : recipe.fields) headers.append(field.source_header);
-        if (const std::optional<LongTableColumns> long_table = long_table_columns(headers)) {
+        std::vector<std::int64_t> positions;
+        for (const FieldImportRecipe& field : recipe.fields) positions.push_back(field.source_position);
+        LongTableRecords records;
+        records.rows = recipe.record_positions.size();
+        records.text = [&](std::size_t row, qsizetype column) {
+            return _header_text(_observable_value(_oriented_cell(sheet, recipe.orientation,
+                                                                 positions[static_cast<std::size_t>(column)],
+                                                                 recipe.record_positions[row])));
+        };
+        if (const std::optional<LongTableColumns> long_table = long_table_layout(headers, records)) {
             const auto position_of = [&](const QString& header) -> std::optional<std::int64_t> {
                 for (const FieldImportRecipe& field : recipe.fields)
                     if (field.source_header == header) return field.source_position;

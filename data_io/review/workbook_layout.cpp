@@ -359,11 +359,14 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     }
     // A table of one result per row names its analytes down a column, yet each row is
     // a result, not a variable: it is never read turned.
-    const bool long_table = std::any_of(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) {
-        if (c.field_count() > 256) return false;
-        QStringList header;
-        for (const QStringList& parts : c.header_parts) header.append(parts.isEmpty() ? QString() : parts.back());
-        return long_table_columns(header).has_value();
+    QHash<std::int64_t, bool> long_table_at;
+    const bool long_table = std::any_of(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
+        if (c.orientation != ROWS || c.field_count() > 256) return false;
+        const std::int64_t header = c.header_end();
+        auto known = long_table_at.constFind(header);
+        if (known == long_table_at.constEnd())
+            known = long_table_at.insert(header, detail::long_table_under(sheet, row_lines.lines, header).has_value());
+        return *known;
     });
     const detail::OneAnalysis one_analysis = holds_two_column_analysis(sheet, row_lines.lines, bounds);
     const bool two_column_analysis = one_analysis != detail::OneAnalysis::None;

@@ -4,6 +4,7 @@
 // (layout_cells.cpp, layout_header_search.cpp, layout_stacked_tables.cpp,
 // layout_sideways.cpp, workbook_layout.cpp).
 
+#include "data_io/layout/long_table_layout.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/review/workbook_layout.h"
 #include "platform/memory_allocator.h"
@@ -149,6 +150,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
                                                     const LineList* known_lines = nullptr);
 std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                                RecognitionCache& recognition_cache);
+// The reading of a table of one result per line whose header is the row at `start` of
+// a sheet read in rows, judged on that row and the rows under it as every road judges
+// it (layout/long_table_layout): none where the table is no such table.
+std::optional<LongTableColumns> long_table_under(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                                 std::int64_t start);
 // Whether the row at `axis` gives the sheet's first row again below a record (a row
 // with a number): that header given again among the records, which heads no table of
 // its own.

@@ -2,6 +2,8 @@
 
 #include "data_io/tables/csv_turned_tables.h"
 
+#include "data_io/layout/long_table_layout.h"
+
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/rows/import_rows.h"
@@ -82,6 +84,8 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     // Most files name their columns across their first record: the rest is not read.
     struct NamedAcross {};
     std::size_t lines_seen = 0;
+    // The records under the first line, for a table of one result per line.
+    std::vector<QStringList> opening;
     // A line of two cells above the table, a title unless variables and values follow.
     std::optional<QStringList> held;
     std::int64_t held_line = 0;
@@ -156,6 +160,12 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
             if (!first.isEmpty()) first_column.append(first);
+            // A record wider than any table of one result per line is read for none.
+            if (opening.size() <= LONG_TABLE_HEADER_RECORDS && record.size() <= 256) {
+                QStringList texts;
+                for (const CsvGrid::Cell& cell : record) texts.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
+                opening.push_back(std::move(texts));
+            }
         });
     } catch (const NamedAcross&) {
         return;
@@ -163,6 +173,10 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
         return;  // the reading that follows says so
     }
     if (records < 4 || !detail::lies_sideways(header, first_column)) return;
+    // A table of one result per line names its parameters down a column too, each line a
+    // result: by what its cells hold, it is never turned.
+    opening.insert(opening.begin(), header);
+    if (long_table_layout_of_lines(opening, 0)) return;
     // Turned, the text would be held several times over: a large file is refused for
     // what it is rather than read as samples named "SiO2", "TiO2", ...
     if (bytes.size() > kSidewaysMaxBytes)

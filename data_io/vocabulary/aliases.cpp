@@ -80,12 +80,15 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio", {u"Zirc\u00f4nio", u"Zirconio"})},
     {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
     {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
-    // A water's ions are also named in the languages its laboratories write: German
-    // (Natrium, Kalium, Chlorid, Sulfat, Hydrogencarbonat, Nitrat), French (Chlorures),
-    // Italian (Potassio, Cloruri, Solfati, Bicarbonati, Nitrati) and Portuguese (Cloreto
-    // total, a monitoring agency's name of all the chloride, which a water holds
-    // dissolved; Alcalinidade), beside Spanish. Calcium and Magnesium are the English
-    // names; the elements no variable reads are named in ELEMENT_NAMES.
+    // A water's ions are also named in the languages its laboratories and agencies
+    // write, from the parameter lists of their downloads: German (Natrium, Kalium,
+    // Kalzium, Chlorid, Sulfat, Hydrogencarbonat, Nitrat), French (Chlorures, Sulfates,
+    // Bicarbonates), Italian (Potassio, Cloruri, Solfati, Bicarbonati, Nitrati),
+    // Portuguese (Cloreto total, Sulfato total, a monitoring agency's name of all the
+    // ion, which a water holds dissolved; Alcalinidade), Dutch (Chloride, Sulfaat,
+    // Waterstofcarbonaat, Nitraat), Swedish, Norwegian and Danish (Klorid, Sulfat,
+    // Vätekarbonat, Hydrogenkarbonat, Nitrat, Kalsium), beside Spanish. The elements no
+    // variable reads are named in ELEMENT_NAMES.
     {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio", u"Kalium", u"Potassio"})},
     {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto",
                   u"S\u00f3dio", u"Natrium"})},
@@ -96,16 +99,16 @@ const AliasTable CHEMISTRY_ALIASES{
                     u"Na+K mg/L", u"Sodium plus potassium", u"Sodium + potassium", u"Sodium and potassium",
                     u"Potassium plus sodium", u"Sodio mas potasio", u"Sodio + potasio"})},
     {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
-                  u"Calcio disuelto", u"C\u00e1lcio"})},
+                  u"Calcio disuelto", u"C\u00e1lcio", u"Kalzium", u"Kalcium", u"Kalsium"})},
     {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
                   u"Magnesio disuelto", u"Magn\u00e9sio"})},
     // Chlorinity is the chloride a titration finds, as pore-water tables give it.
     {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
                   u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos", u"Chlorinity", u"Chlorid",
-                  u"Chlorure", u"Chlorures", u"Cloruri", u"Cloreto total"})},
+                  u"Chlorure", u"Chlorures", u"Cloruri", u"Cloreto total", u"Klorid", u"Cloruro total"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
                    u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos", u"Sulfat",
-                   u"Solfato", u"Solfati",
+                   u"Solfato", u"Solfati", u"Sulfaat", u"Sulfato total",
                    // Sulfate is dissolved whole: an agency's total is the ion's.
                    u"Sulfate total", u"Sulphate total"})},
     // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
@@ -124,18 +127,29 @@ const AliasTable CHEMISTRY_ALIASES{
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
                     u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
                     u"Methyl orange alkalinity", u"Hydrogencarbonat", u"Bicarbonati", u"Alcalinidade",
-                    u"Alcalinidade total", u"Alcalinit\u00e9", u"Alcalinit\u00e9 totale", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity"})},
+                    u"Alcalinidade total", u"Alcalinit\u00e9", u"Alcalinit\u00e9 totale", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity",
+                    u"Alkalinit\u00e4t", u"Alcalinit\u00e0", u"Alkaliniteit", u"Alkalinitet", u"Bicarbonaat",
+                    u"Waterstofcarbonaat", u"V\u00e4tekarbonat", u"Hydrogenkarbonat", u"Bikarbonat",
+                    // A lake survey's or a river laboratory's acid-neutralising capacity
+                    // (Gran titration, µeq/L) is the water's alkalinity where no other
+                    // is given (recognition/context_rules, "anc").
+                    u"ANC", u"Acid neutralizing capacity", u"Acid neutralising capacity",
+                    u"Acid-neutralizing capacity", u"Acid-neutralising capacity",
+                    u"S\u00e4ureneutralisationskapazit\u00e4t"})},
     // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
-                   u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
+                   u"Carbonates", u"Carbonatos", u"C03", u"C03--", u"Carbonat", u"Carbonaat", u"Karbonat"})},
     {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
-                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
+                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos", u"Fluorure", u"Fluorures", u"Fluorid"})},
     // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
     // ("NO3-N", "PO4 as P"), read as the ion.
-    {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos", u"Nitrat", u"Nitrati"})},
-    {QStringLiteral("NO2"), L({u"NO2", u"NO2-", u"Nitrite", u"Nitrites", u"Nitrito", u"Nitritos"})},
-    {QStringLiteral("NH4"), L({u"NH4", u"NH4+", u"Ammonium", u"Amonio"})},
-    {QStringLiteral("PO4"), L({u"PO4", u"PO4 3-", u"PO4---", u"Phosphate", u"Phosphates", u"Fosfato", u"Fosfatos"})},
+    {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos", u"Nitrat", u"Nitrati",
+                   u"Nitraat"})},
+    {QStringLiteral("NO2"), L({u"NO2", u"NO2-", u"Nitrite", u"Nitrites", u"Nitrito", u"Nitritos", u"Nitrit", u"Nitriet",
+                   u"Nitriti"})},
+    {QStringLiteral("NH4"), L({u"NH4", u"NH4+", u"Ammonium", u"Amonio", u"Am\u00f4nio", u"Ammonio"})},
+    {QStringLiteral("PO4"), L({u"PO4", u"PO4 3-", u"PO4---", u"Phosphate", u"Phosphates", u"Fosfato", u"Fosfatos",
+                   u"Phosphat", u"Fosfaat", u"Fosfat", u"Fosfati"})},
     {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
     {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
     {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},

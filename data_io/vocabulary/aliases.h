@@ -133,6 +133,27 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Mercurio", "Hg"}, {"Niquel", "Ni"}, {"Plata", "Ag"}, {"Prata", "Ag"}, {"Selenio", "Se"},
     {"Vanadio", "V"}, {"Zinco", "Zn"}, {"Cobalto", "Co"}, {"Molibdeno", "Mo"}, {"Molibdenio", "Mo"},
     {"Antimonio", "Sb"}, {"Berilio", "Be"}, {"Litio", "Li"}, {"Estano", "Sn"}, {"Estanho", "Sn"},
-    {"Talio", "Tl"}, {"Bismuto", "Bi"}, {"Manganes", "Mn"}};
+    {"Talio", "Tl"}, {"Bismuto", "Bi"}, {"Manganes", "Mn"},
+    // The elements a water's laboratory reports, in the other languages its agencies
+    // publish in (the national water-quality downloads' parameter lists: Spanish,
+    // Portuguese, French, German, Italian, Dutch, Swedish, Norwegian, Danish), compared
+    // without accents; the major cations among them, which a name with the part
+    // measured after it gives ("Cálcio Total", "Kalium gelöst"). A water's total
+    // phosphorus ("Fósforo Total") is no element's amount the import reads: its names
+    // stay the species no variable takes (vocabulary/bases).
+    {"Calcio", "Ca"}, {"Kalzium", "Ca"}, {"Kalcium", "Ca"}, {"Kalsium", "Ca"}, {"Magnesio", "Mg"},
+    {"Sodio", "Na"}, {"Natrium", "Na"}, {"Potasio", "K"}, {"Potassio", "K"}, {"Kalium", "K"},
+    {"IJzer", "Fe"}, {"Jarn", "Fe"}, {"Jern", "Fe"}, {"Mangaan", "Mn"}, {"Alluminio", "Al"}, {"Rame", "Cu"},
+    {"Koper", "Cu"}, {"Koppar", "Cu"}, {"Kobber", "Cu"}, {"Blei", "Pb"}, {"Plomo", "Pb"}, {"Chumbo", "Pb"},
+    {"Piombo", "Pb"}, {"Plomb", "Pb"}, {"Lood", "Pb"}, {"Bly", "Pb"}, {"Nichel", "Ni"}, {"Nikkel", "Ni"},
+    {"Chrom", "Cr"}, {"Chrome", "Cr"}, {"Chroom", "Cr"}, {"Krom", "Cr"}, {"Quecksilber", "Hg"},
+    {"Mercure", "Hg"}, {"Kwik", "Hg"}, {"Kvicksilver", "Hg"}, {"Kvikks\xf8lv", "Hg"}, {"Kviks\xf8lv", "Hg"},
+    {"Arsen", "As"}, {"Arseen", "As"}, {"Selen", "Se"}, {"Seleen", "Se"}, {"Bario", "Ba"}, {"Bor", "B"},
+    {"Bore", "B"}, {"Boor", "B"}, {"Estroncio", "Sr"}, {"Stronzio", "Sr"}, {"Litium", "Li"},
+    {"Silicium", "Si"}, {"Silicio", "Si"}, {"Kisel", "Si"}, {"Silisium", "Si"}, {"Silber", "Ag"}, {"Argent", "Ag"}, {"Argento", "Ag"}, {"Zilver", "Ag"}, {"S\xf8lv", "Ag"},
+    {"Kobalt", "Co"}, {"Molybdan", "Mo"}, {"Molybdene", "Mo"}, {"Molybdeen", "Mo"}, {"Molybden", "Mo"},
+    {"Antimon", "Sb"}, {"Antimoine", "Sb"}, {"Antimoon", "Sb"}, {"Tallio", "Tl"}, {"Berillio", "Be"},
+    {"Zinn", "Sn"}, {"Etain", "Sn"}, {"Stagno", "Sn"}, {"Tenn", "Sn"}, {"Uran", "U"}, {"Titan", "Ti"},
+    {"Titane", "Ti"}, {"Cromio", "Cr"}};
 
 }  // namespace varonite

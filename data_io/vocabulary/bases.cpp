@@ -143,6 +143,25 @@ const std::vector<NamedBasis>& names_with_their_basis()
         {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrogen_Ammonia_Total", u"NH4", u"N"},
         {u"Nitrate nitrogen", u"NO3", u"N"},
         {u"Nitrite nitrogen", u"NO2", u"N"},
+        // The nitrogen of each ion in the other languages of the agencies' parameter
+        // lists: Portuguese ("Nitrogênio Amoniacal", "Nitrogênio-Nitrato"), French (azote
+        // ammoniacal, nitrique, nitreux), Italian (azoto), German (Stickstoff), Dutch
+        // (stikstof), Swedish (kväve); and a Portuguese agency's orthophosphate as its
+        // phosphorus ("Fósforo-Ortofosfato").
+        {u"Nitrog\u00eanio amoniacal", u"NH4", u"N"}, {u"Nitrog\u00eanio-Nitrato", u"NO3", u"N"},
+        {u"Nitrogenio-Nitrato", u"NO3", u"N"}, {u"Nitrog\u00eanio-Nitrito", u"NO2", u"N"},
+        {u"Nitrogenio-Nitrito", u"NO2", u"N"}, {u"Nitr\u00f3geno de nitratos", u"NO3", u"N"},
+        {u"Nitrogeno de nitratos", u"NO3", u"N"}, {u"Azote ammoniacal", u"NH4", u"N"},
+        {u"Azote nitrique", u"NO3", u"N"}, {u"Azote nitreux", u"NO2", u"N"}, {u"Azoto ammoniacale", u"NH4", u"N"},
+        {u"Azoto nitrico", u"NO3", u"N"}, {u"Azoto nitroso", u"NO2", u"N"}, {u"Ammonium-Stickstoff", u"NH4", u"N"},
+        {u"Nitrat-Stickstoff", u"NO3", u"N"}, {u"Nitrit-Stickstoff", u"NO2", u"N"},
+        {u"Ammoniumstikstof", u"NH4", u"N"}, {u"Nitraatstikstof", u"NO3", u"N"},
+        {u"Ammoniumkv\u00e4ve", u"NH4", u"N"}, {u"Nitratkv\u00e4ve", u"NO3", u"N"},
+        {u"F\u00f3sforo-Ortofosfato", u"PO4", u"P"}, {u"Fosforo-Ortofosfato", u"PO4", u"P"},
+        // A state database's characteristic names, the nutrient after its element
+        // ("Nitrogen, ammonia as N").
+        {u"Nitrogen, ammonia", u"NH4", u"N"}, {u"Nitrogen, nitrate", u"NO3", u"N"},
+        {u"Nitrogen, nitrite", u"NO2", u"N"},
         // An agency's total alkalinity with its species after it and no "as"
         // ("ALKALINITY TOTAL CACO3").
         {u"Alkalinity total CaCO3", u"HCO3", u"CaCO3"}, {u"Alkalinity CaCO3", u"HCO3", u"CaCO3"}};

@@ -56,11 +56,14 @@ const std::vector<const char*>& state_phrases()
 
 const std::vector<const char*>& fraction_phrases()
 {
-    // German, Spanish and Portuguese words too ("Eisen, gesamt", "Hierro disuelto").
-    static const std::vector<const char*> phrases{"dissolved",  "diss",      "filtered",   "unfiltered",
-                                                  "total",      "tot",       "total recoverable", "tr",
-                                                  "recoverable", "extractable", "gesamt",   "disuelto",
-                                                  "dissolvido"};
+    // In the languages of the agencies' downloads too ("Eisen, gesamt", "Hierro
+    // disuelto", "Cálcio Total", "Calcium dissous", "Ferro disciolto", "IJzer opgelost",
+    // "Kalium löst"), Latin-1 as the header's words are compared.
+    static const std::vector<const char*> phrases{
+        "dissolved", "diss", "filtered", "unfiltered", "total", "tot", "total recoverable", "tr", "recoverable",
+        "extractable", "gesamt", "disuelto", "disuelta", "filtrado", "filtrada", "dissolvido", "dissolvida", "dissous",
+        "dissoute", "filtr\xe9", "totale", "gel\xf6st", "gelost", "filtriert", "disciolto", "disciolta", "filtrato",
+        "opgelost", "totaal", "gefiltreerd", "l\xf6st", "filtrerad", "totalt", "l\xf8st", "filtrert", "filtreret"};
     return phrases;
 }
 

@@ -543,6 +543,33 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
         out.push_back({id + ": a rock's Alk beside its oxides",
                        table_of({"Sample", "SiO2", "Al2O3", "Na2O", "K2O", "Alk", "CO3"}, {"50.1", "15.2", "3.1", "1.2", "4.3", "0.1"}),
                        {.absent = "HCO3"}});
+    } else if (id == "anc") {
+        // The water's ions but its alkalinity: its acid-neutralising capacity is its
+        // alkalinity, in µeq/L where its header writes none (400 µeq/L of HCO3 are
+        // 24.40672 mg/L), in the unit it writes otherwise.
+        const std::vector<std::string> ions{"Ca", "Mg", "Na", "K", "SO4", "Cl"};
+        const std::vector<std::string> figures{"46", "15", "25", "4", "40", "30"};
+        const std::vector<std::pair<std::string, std::string>> written{
+            {"ANC", "400"}, {"ANC (ueq/L)", "400"}, {"ANC (\u00b5eq/L)", "400"}, {"ANC (meq/L)", "0.4"},
+            {"Acid neutralizing capacity", "400"}};
+        int form = 0;
+        for (const auto& [header, figure] : written)
+            both_sizes("ANC, its form " + std::to_string(++form) + ", in a water without its alkalinity", ions, figures,
+                       header, figure, {.variable = "HCO3", .value = 24.40672});
+        std::vector<std::string> head{"Sample"};
+        head.insert(head.end(), ions.begin(), ions.end());
+        head.push_back("ANC");
+        std::vector<std::string> cells = figures;
+        cells.push_back("400");
+        std::vector<std::string> units(ions.size() + 1, "mg/L");
+        units.front() = "";
+        units.push_back("ueq/L");
+        out.push_back({id + ": ANC under its units row", table_of(head, cells, 2, units), {.variable = "HCO3", .value = 24.40672}});
+        // Beside a bicarbonate it is a measurement of its own, and the bicarbonate the
+        // water's; beside a rock's oxides it is no ion at all.
+        both_sizes("ANC beside a water's bicarbonate", kWaterIons, kWaterValues, "ANC", "2900",
+                   {.variable = "HCO3", .value = 180, .kept = "ANC"});
+        both_sizes("ANC beside a rock's oxides", kRockOxides, kRockValues, "ANC", "400", {.absent = "HCO3", .kept = "ANC"});
     } else if (id == "carbonate-zero") {
         out.push_back({id + ": a water's C03", table_of({"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "C03"},
                                                          {"46", "15", "25", "4", "30", "40", "180", "2"}),
