@@ -386,25 +386,27 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
             const QString key = parameter_key(parameter_of(row));
             auto known = unit_of_parameter.find(key);
             if (known == unit_of_parameter.end()) unit_of_parameter.insert(key, written);
-            else if (*known != written) *known = several;
+            else if (known->compare(written, Qt::CaseInsensitive) != 0) *known = several;
         }
         for (auto u = unit_of_parameter.begin(); u != unit_of_parameter.end();)
             if (*u == several) u = unit_of_parameter.erase(u);
             else ++u;
     }
     // Each parameter's units in the order its lines first give them, with their lines: a
-    // tie goes to the first.
+    // tie goes to the first. A unit spelled in other capitals on some lines ("UEQ/L" beside
+    // "ueq/L") is the same unit, under the spelling first given.
     QHash<QString, std::vector<std::pair<QString, int>>> units_of_parameter;
     for (std::size_t row = 0; row < table.size(); ++row) {
         if (units[row].isEmpty() || reads_as_missing_value(units[row]) || results[row].isEmpty()) continue;
         std::vector<std::pair<QString, int>>& given = units_of_parameter[parameter_key(parameter_of(row))];
-        const auto found = std::find_if(given.begin(), given.end(), [&](const auto& u) { return u.first == units[row]; });
+        const auto found = std::find_if(given.begin(), given.end(), [&](const auto& u) {
+            return u.first.compare(units[row], Qt::CaseInsensitive) == 0;
+        });
         if (found == given.end()) given.emplace_back(units[row], 1);
         else ++found->second;
     }
     QHash<QString, QString> main_unit;
     for (auto p = units_of_parameter.constBegin(); p != units_of_parameter.constEnd(); ++p) {
-        if (p->size() < 2) continue;
         const auto most = std::max_element(p->begin(), p->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         main_unit.insert(p.key(), most->first);
     }
@@ -422,6 +424,9 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
         const QString name = sample_name(row);
         QString unit_written = units[row];
         if (unit >= 0 && unit_written.isEmpty()) unit_written = unit_of_parameter.value(parameter_key(parameter));
+        if (const auto main = main_unit.constFind(parameter_key(parameter));
+            main != main_unit.constEnd() && unit_written.compare(*main, Qt::CaseInsensitive) == 0)
+            unit_written = *main;
         if (const auto main = main_unit.constFind(parameter_key(parameter));
             main != main_unit.constEnd() && *main != unit_written && !unit_written.isEmpty()) {
             if (const std::optional<QString> figure = figure_in_unit(results[row], unit_written, *main)) {

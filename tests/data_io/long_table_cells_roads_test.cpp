@@ -279,6 +279,8 @@ TEST(LongTableCells, TheAgenciesExportsAreReadByTheirCells)
           {"10001", "NLA_1", "09May2022", "CALCIUM", "6.3", "mg/L", "0.01", "NA", "NA"},
           {"10001", "NLA_1", "09May2022", "NITRATE_N", "NA", "NA", "0.0006", "ND", "NA"},
           {"10001", "NLA_1", "09May2022", "SODIUM", "2.1", "mg/L", "0.01", "NA", "NA"},
+          // The same unit in other capitals on some lines: one column.
+          {"10001", "NLA_1", "09May2022", "ANC", "300", "ueq/L", "NA", "NA", "NA"},
           {"10002", "NLA_1", "20Jul2022", "CALCIUM", "7.1", "mg/L", "0.01", "NA", "NA"},
           {"10002", "NLA_1", "20Jul2022", "NITRATE_N", "0.02", "mg N/L", "0.0006", "S", "NA"},
           {"10003", "NLA_2", "09May2022", "CALCIUM", "3.3", "mg/L", "0.01", "NA", "NA"},
@@ -291,6 +293,7 @@ TEST(LongTableCells, TheAgenciesExportsAreReadByTheirCells)
           {"10001", "NO3", 0.0003 * 4.4266, 1e-3},
           {"10002", "NO3", 0.02 * 4.4266, 1e-3},
           {"10003", "Ca", 3.3},
+          {"10001", "HCO3", 18.30504},
           {"10003", "HCO3", 24.40672}},
          "one result per row",
          "already had"},
