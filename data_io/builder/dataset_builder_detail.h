@@ -671,6 +671,11 @@ private:
     // first table's units row does not give (a second block in mol/L under the header
     // of one in mg/L): the block under it is another table's.
     bool gives_units_of_its_own_below(std::size_t header) const;
+    // Whether the row under the header given again at `header` gives the first table's
+    // own units again (a page's header printed again with its units row).
+    bool repeats_units_row_below(std::size_t header) const;
+    // Whether a text is a line of the header a review's worksheet gave the column.
+    bool names_the_column_as_the_sheet_did(const QString& text, const QString& column) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     // The unit a units row writes under a column, for the header's reading (which
     // comes before the columns are known).

@@ -69,6 +69,18 @@ bool DatasetBuilder::marks_statistics(std::size_t label) const
     return _label_marks[label] != 0;
 }
 
+bool DatasetBuilder::names_the_column_as_the_sheet_did(const QString& text, const QString& column) const
+{
+    if (_arguments.column_sources.empty()) return false;
+    // A header of several lines is shown with its lines joined ("Cl | mg/L"): the header
+    // given again writes its name line.
+    const QString shown = shown_header(column);
+    if (casefold_equal(text, trimmed(shown))) return true;
+    const QStringList lines = shown.split(QStringLiteral(" | "));
+    return lines.size() > 1
+           && std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return casefold_equal(text, trimmed(line)); });
+}
+
 bool DatasetBuilder::repeats_header(std::size_t row) const
 {
     const QStringList& keys = _table.keys();
@@ -78,8 +90,7 @@ bool DatasetBuilder::repeats_header(std::size_t row) const
         const QString text = trim_text(_table.cell(row, position, keys[position]));
         // A review names a column by its role ("Sample" for the sheet's "Name"): the
         // header given again is the one the worksheet wrote.
-        if (!casefold_equal(text, trimmed(keys[position]))
-            && (_arguments.column_sources.empty() || !casefold_equal(text, trimmed(shown_header(keys[position])))))
+        if (!casefold_equal(text, trimmed(keys[position])) && !names_the_column_as_the_sheet_did(text, keys[position]))
             return false;
         ++repeated;
     }

@@ -331,10 +331,39 @@ bool DatasetBuilder::gives_units_of_its_own_below(std::size_t header) const
         if (reads_as_no_unit(text)) continue;
         if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return false;
         units = true;
+        // The unit the first table gives the column: its units row's, or the review's.
         const auto first = _row_units.find(trimmed(keys[position]));
-        if (first == _row_units.end() || !casefold_equal(first->second, text)) other = true;
+        const auto given = _arguments.column_units.find(keys[position]);
+        if (!(first != _row_units.end() && casefold_equal(first->second, text))
+            && !(given != _arguments.column_units.end() && casefold_equal(given->second, text)))
+            other = true;
     }
     return units && other;
+}
+
+bool DatasetBuilder::repeats_units_row_below(std::size_t header) const
+{
+    const std::size_t below = header + 1;
+    if (below >= _table.size() || row_is_blank(below)
+        || row_number_of(static_cast<std::int64_t>(below) + 1) > row_number_of(static_cast<std::int64_t>(below)) + 1)
+        return false;
+    const QStringList& keys = _table.keys();
+    bool units = false;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(below, position)) continue;
+        const QString text = trim_text(_table.cell(below, position, keys[position]));
+        if (reads_as_no_unit(text)) continue;
+        if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return false;
+        // The unit the first table gives the column: its units row's, or the review's.
+        const QString header_text = trimmed(keys[position]);
+        const auto first = _row_units.find(header_text);
+        const auto given = _arguments.column_units.find(keys[position]);
+        if (!(first != _row_units.end() && casefold_equal(first->second, text))
+            && !(given != _arguments.column_units.end() && casefold_equal(given->second, text)))
+            return false;
+        units = true;
+    }
+    return units;
 }
 
 std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
@@ -487,10 +516,11 @@ void DatasetBuilder::find_rows_among_records()
     for (const Stretch& stretch : surveyed) {
         if (_tables_from != row_count) break;
         std::size_t s = 0;
+        std::size_t skip_to = 0;
         for (const std::size_t row : stretch.without_number) {
             for (; s < stretch.statistics.size() && stretch.statistics[s] < row; ++s)
                 if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
-            if (row < first_number) continue;
+            if (row < first_number || (skip_to != 0 && row <= skip_to)) continue;
             if (repeats_header(row)) {
                 // The header given again under its own title and a row that gives its
                 // block a unit, parted from the records above by a blank row ("Low water
@@ -509,6 +539,11 @@ void DatasetBuilder::find_rows_among_records()
                     break;
                 }
                 headers.push_back(row);
+                // The first table's units row given again with it is the header's too.
+                if (repeats_units_row_below(row)) {
+                    headers.push_back(row + 1);
+                    skip_to = row + 1;
+                }
                 continue;
             }
             if (starts_another_table(row)) {

@@ -644,18 +644,24 @@ TEST(LayoutTables, ABlockUnderTheFirstTablesHeaderGivenAgainTakesItsOwnUnitOnEve
             }
     }
     // The header given again between the records with no unit of its own (a page's
-    // header printed again) goes on with the first table, in mg/L.
+    // header printed again), or with the first table's own units row again, goes on with
+    // the first table, in mg/L: neither the header nor its units row is a sample.
     const Rows more{{"Lake-3", "3", "35.45", "19.2", "12.0"}};
-    const Files paged = write_table(dir, QStringLiteral("paged_header"), joined({&header, &first, &header, &more}));
-    for (const QString& path : {paged.csv, paged.workbook})
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            EXPECT_EQ(sample_names_of(road),
-                      (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2"), QStringLiteral("Lake-3")}));
-            const Sample* lake3 = sample_named(road, QStringLiteral("Lake-3"));
-            ASSERT_NE(lake3, nullptr);
-            EXPECT_EQ(stored(*lake3, QStringLiteral("Cl")), 35.45);
-        }
+    const Rows units{{"", "", "mg/L", "mg/L", "mg/L"}};
+    int m = 0;
+    for (const Rows& rows :
+         {joined({&header, &first, &header, &more}), joined({&header, &units, &first, &header, &units, &more})}) {
+        const Files paged = write_table(dir, QStringLiteral("paged_header_%1").arg(++m), rows);
+        for (const QString& path : {paged.csv, paged.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road),
+                          (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2"), QStringLiteral("Lake-3")}));
+                const Sample* lake3 = sample_named(road, QStringLiteral("Lake-3"));
+                ASSERT_NE(lake3, nullptr);
+                EXPECT_EQ(stored(*lake3, QStringLiteral("Cl")), 35.45);
+            }
+    }
 }
 
 // A probe's detection limits under a row of one text in its elements' own unit ("Det.Lim
