@@ -496,6 +496,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"This worksheet holds %1 tables, each under its own header and imported as a dataset of its own: rows %2.", u8"Esta hoja tiene %1 tablas, cada una bajo su propio encabezado e importada como un conjunto de datos propio: filas %2."},
     {u8"Table of rows %1 to %2: %~3", u8"Tabla de las filas %1 a %2: %~3"},
     {u8"The sheet holds %1 tables; this one took rows %2 to %3, under the header of row %4.", u8"La hoja tiene %1 tablas; esta tomó las filas %2 a %3, bajo el encabezado de la fila %4."},
+    {u8"The sheet holds %1 tables in its columns of samples; this one took rows %2 to %3.", u8"La hoja tiene %1 tablas en sus columnas de muestras; esta tomó las filas %2 a %3."},
     {u8"Structure confidence: %1", u8"Confianza en la estructura: %1"},
     {u8"Structure confidence: %1 — confirmation recommended", u8"Confianza en la estructura: %1 — se recomienda confirmar"},
     {u8"%1 blocking issue(s) remain. Open the marked worksheet tabs and resolve them before importing.", u8"Quedan %1 problema(s) que bloquean la importación. Abra las pestañas de hoja marcadas y resuélvalos antes de importar."},

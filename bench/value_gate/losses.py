@@ -10,9 +10,11 @@ sample holds that the tree's holds no more, or holds otherwise, is traced to the
   mends   a row the truth names no analysis, its sample or its values left out ("no analysis");
           a figure the truth names a code for no value, `missing` ("code");
           a column the truth names no variable (text, coord, other, skip) ("no variable");
-          a value the base stored under a variable the cell is not ("wrong reading")
+          a value the base stored under a variable the cell is not ("wrong reading");
           a long table's value of none of its analysis's lines but another analysis's: the base's
-          sample held several analyses ("another analysis")
+          sample held several analyses ("another analysis"); and where two tables of the truth lie
+          over the same records, a figure of the other table's that the base stored in this one's
+          sample (the same)
   fails   a figure of the column's own variable lost ("value lost", "measured 0 lost") or changed
           ("value changed": another unit, another reading); an analysis whose sample is gone
           ("analysis lost"); a value traced to no cell ("value of no cell lost")
@@ -102,7 +104,11 @@ def origin_of(sample, key, value):
         if not found:
             continue
         is_var = truth is not None and truth.kind == "var"
-        if is_var and truth.var in own:
+        if is_code == "another analysis":
+            # A figure of another table over the same records (the next routine, the other
+            # phase's block): the base read another analysis into this sample.
+            rank, kind = 2, "another analysis"
+        elif is_var and truth.var in own:
             rank, kind = 0, ("code" if is_code else "own")
         elif is_code:
             rank, kind = 1, "code"

@@ -446,13 +446,14 @@ def records_of(view, table, truth_file):
 
 
 def judge_table(truth_file, table, grid, road_samples, warnings, variables=frozenset(), shared=False,
-                claimed=frozenset()):
+                claimed=frozenset(), neighbours=()):
     """The counts of one table on one road. `shared`: another table of the truth lies over the same
     rows of the sheet (analytical routines side by side, two blocks of one turned sheet): a record's
     evidence is then only its figures under this table's own columns, since the other table's
     figures in the same row belong to another analysis; `claimed`, the samples such a table judged
     before took, which stand for none of this table's records (one sample holding two routines is
-    one analysis, the other lost)."""
+    one analysis, the other lost). `neighbours`: those other tables, whose cells in a record's row
+    are traced as another analysis's figures where a base stored them in this one's sample."""
     view = TableView(grid, table)
     kind = table.kind or truth_file.kind
     result = collections.Counter()
@@ -467,6 +468,15 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             factors[place] = stored_factor(truth, kind)
             if factors[place][0] is None:
                 details.append(f"truth: no factor known for {text!r} ({truth.text})")
+    # A shared table's neighbours' columns, by place: a cell of theirs in this table's record is
+    # another analysis's figure, no cell of this one.
+    foreign = {}
+    for other in neighbours:
+        other_placed, _ = place_columns(view, other)
+        for place, text, truth in other_placed:
+            if place not in by_place and place not in foreign:
+                factor = stored_factor(truth, other.kind or truth_file.kind) if truth.kind == "var" else (None, True)
+                foreign[place] = (f"{text} ({other.label})", truth, factor)
     start, end, analyses = records_of(view, table, truth_file)
     # The analyses the truth names by the text of their name cell (a turned block's column
     # headers): each must name one record of the table.
@@ -493,6 +503,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             analyses = analyses | set(named_records)
             end = max([end] + list(named_records))
     records = []
+    foreign_cells = collections.defaultdict(list)  # record: (text, truth, figure, expected, exact)
     codes = []  # (record, field, figure, its reading in the stored unit): "not measured" codes
     # (record, field, figure, its reading, exact): a cell below a limit ("<0.05"), the figures an
     # import may store for it (the limit, half of it), only to trace where a base's value came from.
@@ -502,6 +513,12 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         has_any = False
         for field in range(1, view.width + 1):
             if shared and field not in by_place:
+                if field in foreign:
+                    value = number_of(view.cell(record, field), truth_file.decimal)
+                    if value is not None:
+                        text, truth, (factor, exact) = foreign[field]
+                        foreign_cells[record].append((text, truth, value,
+                                                      value * factor if factor is not None else None, exact))
                 continue
             raw_cell = view.cell(record, field)
             if raw_cell is None or str(raw_cell).strip() == "":
@@ -668,6 +685,10 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             for field, value, expected, exact in group:
                 text, truth = by_place.get(field, (f"@{field}", None))
                 origins.append((text, truth, value, expected, exact, is_code))
+        # Another table's figures in the same row: where the base stored one in this sample
+        # under a key its cell is not ("La (2)"), it read another analysis into this one.
+        for text, truth, value, expected, exact in foreign_cells.get(record, ()):
+            origins.append((text, truth, value, expected, exact, "another analysis"))
         sample["row"] = (table.label, record, is_analysis)
         sample["origins"] = origins
     # Analyses and rows.
@@ -1182,7 +1203,9 @@ def judge_file(truth_file, roads, file_path):
             else:
                 counts, table_details, columns, rows = judge_table(truth_file, table, grid, samples, warnings,
                                                                    data.variables, shared=id(table) in shared,
-                                                                   claimed=shared_taken[sheet] if id(table) in shared else frozenset())
+                                                                   claimed=shared_taken[sheet] if id(table) in shared else frozenset(),
+                                                                   neighbours=[o for o in truth_file.tables if spans_over(table, o)]
+                                                                   if id(table) in shared else ())
                 if id(table) in shared:
                     shared_taken[sheet] |= counts.taken
                     shared_samples[sheet] = samples

@@ -228,9 +228,6 @@ std::optional<QString> DatasetBuilder::figure_in_its_columns_unit(const QString&
     return trim_text(text.left(end));
 }
 
-namespace {
-
-// A spreadsheet's error values: a formula that failed left one in its cell.
 bool is_spreadsheet_error(const QString& text)
 {
     static const QSet<QString> errors{QStringLiteral("#NUM!"),  QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
@@ -238,6 +235,8 @@ bool is_spreadsheet_error(const QString& text)
                                       QStringLiteral("#NULL!"), QStringLiteral("#SPILL!"), QStringLiteral("#CALC!")};
     return text.startsWith(u'#') && errors.contains(text.trimmed().toUpper());
 }
+
+namespace {
 
 // A cell that gives no number: an error value is named as the failed formula it is.
 QString invalid_value_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample)

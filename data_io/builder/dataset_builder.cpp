@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/layout/side_by_side_groups.h"
 #include "data_io/layout/csv_header_search.h"
 #include "data_io/builder/identifier_proposal.h"
 #include "data_io/builder/long_table.h"
@@ -1187,8 +1188,103 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
 
 }  // namespace detail
 
+namespace {
+
+using namespace detail;
+
+// A table whose header gives its columns again side by side, each copy under a title of
+// its own (layout/side_by_side_groups: a probe's routines): each copy is read as a table
+// of its own beside the names, as the first copy's columns, and its samples are named
+// with its title; the rows that hold none of a copy's figures give it no sample, and the
+// rows of no copy (a title, a note) are read with the first. One dataset holds them all.
+std::optional<Dataset> dataset_of_copies(CellTable& table, const DatasetFromRowsArguments& arguments)
+{
+    const QStringList& keys = table.keys();
+    const auto cell = [&](std::size_t row, int position) { return table.cell(row, position, keys[position]); };
+    const std::optional<SideBySideGroups> groups = side_by_side_groups(keys, table.size(), cell);
+    if (!groups) return std::nullopt;
+    const auto number_of_row = [&](std::size_t r) {
+        return r < arguments.row_numbers.size() ? arguments.row_numbers[r]
+                                                 : static_cast<std::int64_t>(r) + arguments.first_row_number;
+    };
+    std::vector<int> first_copy_at(static_cast<std::size_t>(keys.size()), -1);
+    for (std::size_t j = 0; j < groups->groups.front().size(); ++j)
+        first_copy_at[static_cast<std::size_t>(groups->groups.front()[j])] = static_cast<int>(j);
+    std::vector<char> shared(static_cast<std::size_t>(keys.size()), 0);
+    for (const int p : groups->shared) shared[static_cast<std::size_t>(p)] = 1;
+    std::vector<Dataset> parts;
+    for (std::size_t g = 0; g < groups->groups.size(); ++g) {
+        std::vector<std::pair<QString, int>> columns;
+        for (int p = 0; p < static_cast<int>(keys.size()); ++p) {
+            if (const int j = first_copy_at[static_cast<std::size_t>(p)]; j >= 0)
+                columns.emplace_back(groups->names[j], groups->groups[g][static_cast<std::size_t>(j)]);
+            else if (shared[static_cast<std::size_t>(p)])
+                columns.emplace_back(keys[p], p);
+        }
+        HeaderKeyedRows rows;
+        DatasetFromRowsArguments part = arguments;
+        part.row_numbers.clear();
+        if (g > 0) {
+            part.leading_warnings.clear();
+            part.another_table_at = nullptr;
+        }
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            if (r == groups->title_row) continue;
+            if (g > 0 && std::all_of(groups->groups[g].begin(), groups->groups[g].end(),
+                                     [&](int p) { return trim_text(cell(r, p)).isEmpty(); }))
+                continue;
+            HeaderKeyedRow row;
+            row.reserve(columns.size());
+            for (const auto& [key, p] : columns) row.insert({key, cell(r, p)});
+            rows.push_back(std::move(row));
+            part.row_numbers.push_back(number_of_row(r));
+        }
+        if (rows.empty()) continue;
+        CellTable copy(rows);
+        parts.push_back(DatasetBuilder(copy, part).build());
+    }
+    if (parts.empty()) return std::nullopt;
+    // Each copy's samples named with its title: the first copy's where they hold one of
+    // its figures (a title's or a note's row holds none).
+    const auto holds_a_copys_value = [&](const Sample& sample) {
+        for (const QString& name : groups->names)
+            if (sample.chemistry.contains(name)) return true;
+            else if (const auto extra = sample.extra_values.find(name);
+                     extra != sample.extra_values.end() && !extra->second.isEmpty())
+                return true;
+        return false;
+    };
+    Dataset merged = std::move(parts.front());
+    for (SamplePtr& sample : merged.samples)
+        if (holds_a_copys_value(*sample)) sample->name += u' ' + groups->titles.front();
+    QSet<QString> said(merged.warnings.begin(), merged.warnings.end());
+    for (std::size_t g = 1; g < parts.size(); ++g) {
+        for (SamplePtr& sample : parts[g].samples) {
+            sample->name += u' ' + groups->titles[static_cast<qsizetype>(g)];
+            merged.samples.push_back(std::move(sample));
+        }
+        for (qsizetype w = 0; w < parts[g].warnings.size(); ++w)
+            if (!said.contains(parts[g].warnings[w])) {
+                said.insert(parts[g].warnings[w]);
+                merged.warnings.append(parts[g].warnings[w]);
+            }
+        for (ImportFinding& finding : parts[g].findings)
+            if (std::none_of(merged.findings.begin(), merged.findings.end(),
+                             [&](const ImportFinding& other) { return other.said == finding.said; }))
+                merged.findings.push_back(std::move(finding));
+        for (auto it = parts[g].column_headers.cbegin(); it != parts[g].column_headers.cend(); ++it)
+            if (!merged.column_headers.contains(it.key())) merged.column_headers.insert(it.key(), it.value());
+    }
+    const QString prefix = arguments.sheet_name.isEmpty() ? QString() : u'[' + arguments.sheet_name + QStringLiteral("] ");
+    merged.warnings.append(prefix + side_by_side_groups_warning(*groups));
+    return merged;
+}
+
+}  // namespace
+
 Dataset detail::dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments)
 {
+    if (std::optional<Dataset> copies = dataset_of_copies(table, arguments)) return std::move(*copies);
     return DatasetBuilder(table, arguments).build();
 }
 

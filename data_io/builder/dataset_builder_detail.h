@@ -82,6 +82,10 @@ namespace varonite::detail {
 // the machine has the cores for it.
 inline constexpr std::size_t kMostBuilderThreads = 16;
 
+// Whether a cell's text is a spreadsheet's error value ("#NUM!", "#DIV/0!"): a formula
+// that failed left it there. A name that starts with '#' ("#1006") is none.
+bool is_spreadsheet_error(const QString& text);
+
 // A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
 // an earlier value.
 struct ChemistryStep {

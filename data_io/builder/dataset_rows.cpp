@@ -474,8 +474,11 @@ void DatasetBuilder::find_rows_among_records()
                 if (first_bytes ? may_read_as_citation(*first_bytes)
                                 : may_read_as_citation(_table.cell(row, first, keys[first]).toStdString())) {
                     const QString name = _table.cell(row, first, keys[first]);
+                    // A reference written out under the table ("Lin, X., et al. (2023) ..."), or
+                    // a note beside a figure of no analysis, holds no chemistry figure: only a
+                    // run named by its source is a compilation's.
                     if (reads_as_citation(name)) stretch.citations.push_back(row);
-                    else if (holds_a_citation(name)) ++stretch.cited;
+                    else if (number && holds_a_citation(name) && !holds_no_chemistry_figure(row)) ++stretch.cited;
                 }
             }
             // A row whose label says what it holds instead (limits, methods, settings).
@@ -1282,10 +1285,11 @@ void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](std::size_t row) {
                                   // A row of failed formulas ("#NUM!" beside zeros) is
-                                  // told of as such.
+                                  // told of as such; a name that starts with '#' ("#1006")
+                                  // is judged as any other name.
                                   for (const int position : _imported_positions)
                                       if (!cell_is_empty(row, position)
-                                          && trim_text(_table.cell(row, position, _table.keys()[position])).startsWith(u'#'))
+                                          && is_spreadsheet_error(trim_text(_table.cell(row, position, _table.keys()[position]))))
                                           return true;
                                   for (const int position : others) {
                                       const double value = cell_number(row, position);

@@ -321,8 +321,6 @@ bool reads_as_model_coefficients(const QStringList& across)
     return kinds[0] && kinds[1] && (kinds[2] || kinds[3]);
 }
 
-namespace {
-
 SidewaysBlock::Kind kind_of_block(const QString& title)
 {
     const QString text = casefold(title);
@@ -337,7 +335,6 @@ SidewaysBlock::Kind kind_of_block(const QString& title)
     return SidewaysBlock::Kind::Analyses;
 }
 
-}  // namespace
 
 std::vector<SidewaysBlock> sideways_blocks_after_the_first(const std::vector<QStringList>& lines)
 {

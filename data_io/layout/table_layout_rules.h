@@ -99,6 +99,8 @@ struct SidewaysBlock {
 // blank line an empty list. The blocks after the first, in order; the first block ends
 // before the first of them.
 std::vector<SidewaysBlock> sideways_blocks_after_the_first(const std::vector<QStringList>& lines);
+// What a block's title says it holds (Analyses where it says none of the others).
+SidewaysBlock::Kind kind_of_block(const QString& title);
 // The warning for a block left out of a sideways table, its lines (or a sheet's rows)
 // numbered as a user sees them.
 QString sideways_block_warning(const SidewaysBlock& block, std::int64_t first, std::int64_t last, bool rows);

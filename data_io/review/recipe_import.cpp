@@ -18,8 +18,11 @@
 #include <QHash>
 #include <QSet>
 
+#include "data_io/layout/sideways_phases.h"
+
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -36,13 +39,33 @@ struct RowSpan {
     bool by_rows = false;
     std::int64_t first = 0;
     std::int64_t last = 0;
+    // In columns: the rows of its fields besides the one naming the samples, which the
+    // phases of a sideways sheet share.
+    std::set<std::int64_t> field_rows;
 };
 
 RowSpan row_span_of(const ImportRecipe& recipe)
 {
-    RowSpan span{recipe.orientation == u"samples_by_rows", recipe.header_start, recipe.header_start};
+    RowSpan span{recipe.orientation == u"samples_by_rows", recipe.header_start, recipe.header_start, {}};
     for (std::int64_t record : recipe.record_positions) span.last = std::max(span.last, record);
+    if (!span.by_rows) {
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (!field.ignored && field.role != u"sample_identifier") span.field_rows.insert(field.source_position);
+        if (!span.field_rows.empty()) {
+            span.first = *span.field_rows.begin();
+            span.last = *span.field_rows.rbegin();
+        }
+    }
     return span;
+}
+
+// Whether two recipes of one sheet read the same cells: tables in rows where their rows
+// meet, a sideways sheet's phases where their fields' rows do, any other two always.
+bool spans_meet(const RowSpan& a, const RowSpan& b)
+{
+    if (a.by_rows && b.by_rows) return a.first <= b.last && b.first <= a.last;
+    if (a.by_rows || b.by_rows) return true;
+    return std::any_of(a.field_rows.begin(), a.field_rows.end(), [&](std::int64_t row) { return b.field_rows.count(row) > 0; });
 }
 
 // Each dataset of a sheet that gave more than one says which rows it took.
@@ -53,6 +76,15 @@ void tell_stacked_tables(const std::vector<ImportRecipe>& recipes,
         const std::vector<RowSpan>& spans = spans_by_sheet.value(recipes[i].sheet_name);
         if (spans.size() < 2) continue;
         const RowSpan span = row_span_of(recipes[i]);
+        if (!span.by_rows) {
+            datasets[i].warnings.append(u'[' + recipes[i].sheet_name + QStringLiteral("] ")
+                                        + QStringLiteral("The sheet holds %1 tables in its columns of samples; this one "
+                                                         "took rows %2 to %3.")
+                                              .arg(spans.size())
+                                              .arg(span.first)
+                                              .arg(span.last));
+            continue;
+        }
         datasets[i].warnings.append(u'[' + recipes[i].sheet_name + QStringLiteral("] ")
                                     + QStringLiteral("The sheet holds %1 tables; this one took rows %2 to %3, under "
                                                      "the header of row %4.")
@@ -228,6 +260,39 @@ struct CellsRelease {
     }
 };
 
+void name_records_by_group_and_spot(const SheetGrid& sheet, const ImportRecipe& recipe,
+                                    const std::vector<const FieldImportRecipe*>& active,
+                                    const std::vector<std::size_t>& column_of, std::size_t width,
+                                    std::vector<char>& populated, TextTable& table)
+{
+    std::size_t f = 0;
+    while (f < active.size() && !_is_identifier_field(*active[f])) ++f;
+    if (f == active.size()) return;
+    const std::size_t column = column_of[f];
+    const std::int64_t spot_row = active[f]->source_position + 1;
+    const std::size_t records = recipe.record_positions.size();
+    std::vector<QString> groups(records);
+    std::vector<QString> spots(records);
+    std::vector<char> figures(records, 0);
+    for (std::size_t r = 0; r < records; ++r) {
+        groups[r] = table.cells[r * width + column];
+        spots[r] = _string_value(_cell_value(_oriented_cell(sheet, recipe.orientation, spot_row, recipe.record_positions[r])));
+        if (!populated[r]) continue;
+        for (std::size_t c = 0; c < width && !figures[r]; ++c)
+            figures[r] = c != column && table.number_cells[r * width + c] ? 1 : 0;
+    }
+    const std::optional<std::vector<QString>> names = detail::names_by_group_and_spot(groups, spots, figures);
+    if (!names) return;
+    for (std::size_t r = 0; r < records; ++r) {
+        if (!(*names)[r].isEmpty()) table.cells[r * width + column] = (*names)[r];
+        // A sample's name over a column of nothing else (no spot of this block under it) is
+        // no record: the quick roads give it none.
+        bool other = false;
+        for (std::size_t c = 0; c < width && !other; ++c) other = c != column && !table.cells[r * width + c].isEmpty();
+        if (!other && trim_text(spots[r]).isEmpty()) populated[r] = 0;
+    }
+}
+
 // The dataset of a recipe; `cells_read`, when given, is called once nothing more is
 // read from `sheet` (or its workbook), before the samples are built.
 Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
@@ -344,6 +409,10 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     // Records are named by their worksheet row, as the user sees them in the workbook;
     // on a sheet of samples in columns, by the number of their column.
     const bool by_rows = recipe.orientation == u"samples_by_rows";
+    // On a sheet of samples in columns, a names row that names each sample over the first
+    // of its columns, over a row naming every column ("Opx1-1"), names each analysis by
+    // both, as the quick roads do.
+    if (!by_rows) name_records_by_group_and_spot(sheet, recipe, active, column_of, width, populated, table);
     std::vector<std::int64_t> row_numbers;
     for (std::size_t r = 0; r < record_count; ++r) {
         if (!populated[r]) continue;
@@ -485,9 +554,8 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
     for (const ImportRecipe& recipe : recipes) {
         std::vector<RowSpan>& spans = spans_by_sheet[recipe.sheet_name];
         const RowSpan span = row_span_of(recipe);
-        const bool meets = std::any_of(spans.begin(), spans.end(), [&](const RowSpan& other) {
-            return !span.by_rows || !other.by_rows || (span.first <= other.last && other.first <= span.last);
-        });
+        const bool meets =
+            std::any_of(spans.begin(), spans.end(), [&](const RowSpan& other) { return spans_meet(span, other); });
         if (meets)
             throw ImportRecipeError(QStringLiteral("More than one recipe targets sheet ") + quoted_text(recipe.sheet_name)
                                     + u'.');

@@ -130,7 +130,12 @@ std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(co
 
 bool reads_stacked_tables(const QString& orientation, const std::vector<ImportRecipe>& stacked_recipes)
 {
-    return orientation == u"samples_by_rows" && !stacked_recipes.empty();
+    if (stacked_recipes.empty()) return false;
+    // A sideways sheet's later phases are read in columns as its first table is.
+    if (orientation == u"samples_by_columns")
+        return std::all_of(stacked_recipes.begin(), stacked_recipes.end(),
+                           [](const ImportRecipe& recipe) { return recipe.orientation == u"samples_by_columns"; });
+    return orientation == u"samples_by_rows";
 }
 
 std::vector<ImportRecipe> sheet_recipes(const ImportRecipe& recipe, const std::vector<ImportRecipe>& stacked_recipes)

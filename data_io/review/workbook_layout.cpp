@@ -2,6 +2,8 @@
 
 #include "data_io/review/workbook_layout_detail.h"
 
+#include "data_io/layout/sideways_phases.h"
+
 #include "data_io/numbers/missing_values.h"
 
 #include "core/errors.h"
@@ -16,6 +18,8 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <set>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -302,6 +306,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                            && header_names_variables_across(sheet, *best_in_rows);
     std::vector<LayoutCandidate> by_columns;
     QStringList sideways_notes;
+    std::vector<std::set<std::int64_t>> phase_rows;  // the rows of each later phase of a sideways table
+    std::vector<LayoutCandidate> phase_tables;
     std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> headers_given_again;
     if (!rows_only) {
         // Read sideways, a list in rows under the table (its first column repeating the
@@ -325,13 +331,34 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                 lines.push_back(std::move(texts));
                 row_of_line.push_back(line.axis);
             }
-            const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(lines);
-            if (!blocks.empty()) {
-                const std::int64_t start = row_of_line[blocks.front().first_line];
+            const detail::SidewaysPhases phases = detail::sideways_phases(lines);
+            const std::vector<detail::SidewaysBlock>& blocks = phases.left_out;
+            const std::size_t next = phases.phases.size() > 1 ? phases.phases[1].lines.front()
+                                     : blocks.empty()         ? lines.size()
+                                                              : blocks.front().first_line;
+            if (next < lines.size()) {
+                const std::int64_t start = row_of_line[next];
                 sideways_end = sideways_end ? std::min(*sideways_end, start) : start;
-                for (const detail::SidewaysBlock& block : blocks)
-                    sideways_notes.append(detail::sideways_block_warning(block, row_of_line[block.first_line],
-                                                                         row_of_line[block.last_line], true));
+            }
+            for (const detail::SidewaysBlock& block : blocks)
+                sideways_notes.append(detail::sideways_block_warning(block, row_of_line[block.first_line],
+                                                                     row_of_line[block.last_line], true));
+            // A later phase's analyses of the same columns are a table of their own, read on
+            // its own rows under the names of its samples (its own names line, or the
+            // header line's), as the quick roads read each phase's columns.
+            if (phases.phases.size() > 1) {
+                sideways_notes += detail::sideways_phases_warnings(phases, row_of_line, true);
+                const detail::TurnedSideways turned = detail::turn_sideways_phases(lines, phases);
+                for (std::size_t p = 1; p < phases.phases.size(); ++p) {
+                    std::set<std::int64_t> rows;
+                    for (const detail::TurnedSideways::Record& record : turned.records) {
+                        if (record.phase != p) continue;
+                        for (const std::size_t line : record.lines)
+                            if (line != detail::NO_LINE) rows.insert(row_of_line[line]);
+                        break;
+                    }
+                    if (!rows.empty()) phase_rows.push_back(std::move(rows));
+                }
             }
         }
         std::vector<ContentCell> sideways_cells;
@@ -341,6 +368,16 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         }
         by_columns = orientation_candidates(sheet, sideways_cells.empty() ? cells : sideways_cells,
                                             {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+        for (const std::set<std::int64_t>& rows : phase_rows) {
+            std::vector<ContentCell> phase_cells;
+            for (const ContentCell& c : cells)
+                if (rows.count(c.row)) phase_cells.push_back(c);
+            std::vector<LayoutCandidate> readings = orientation_candidates(
+                sheet, phase_cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+            std::stable_sort(readings.begin(), readings.end(), better);
+            if (!readings.empty() && readings.front().recognized_field_count > 0)
+                phase_tables.push_back(std::move(readings.front()));
+        }
         // Blocks of samples side by side, each beside the header column given again: the
         // columns that give it again are no samples.
         if (!by_columns.empty()) {
@@ -414,6 +451,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                                                                _column_name(block->last_column + 1), block->first_text));
     if (best.orientation == COLUMNS) {
         analysis.diagnostics += sideways_notes;
+        for (LayoutCandidate& table : phase_tables) stacked.push_back(std::move(table));
         if (const auto again = headers_given_again.find({best.header_start, best.header_depth});
             again != headers_given_again.end())
             for (const std::int64_t column : again->second)

@@ -3,6 +3,7 @@
 #include "data_io/tables/csv_turned_tables.h"
 
 #include "data_io/layout/long_table_layout.h"
+#include "data_io/layout/sideways_phases.h"
 
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
@@ -213,29 +214,55 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     std::vector<QStringList> trimmed_lines;
     trimmed_lines.reserve(lines.size());
     for (const QStringList& line : lines) trimmed_lines.push_back(trimmed_texts_of(line));
-    const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(trimmed_lines);
-    const std::size_t end = blocks.empty() ? lines.size() : blocks.front().first_line;
+    const detail::SidewaysPhases phases = detail::sideways_phases(trimmed_lines);
+    const std::vector<detail::SidewaysBlock>& blocks = phases.left_out;
+    const std::size_t end = phases.phases.size() > 1 ? phases.phases[1].lines.front()
+                            : blocks.empty()        ? lines.size()
+                                                    : blocks.front().first_line;
     for (const detail::SidewaysBlock& block : blocks)
         dialect.sideways_notes.append(
             detail::sideways_block_warning(block, line_numbers[block.first_line], line_numbers[block.last_line], false));
+    const QString delimiter(dialect.delimiter);
+    const QString quote(dialect.quote);
+    const auto quoted = [&](QString cell) {
+        if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n') || cell.contains(u'\r'))
+            cell = quote + cell.replace(quote, quote + quote) + quote;
+        return cell;
+    };
+    if (phases.reads_phases() && !detail::last_column_gives_units(trimmed_lines)) {
+        // Each phase's column an analysis of its own, named as the phases name it.
+        dialect.sideways_notes += detail::sideways_phases_warnings(phases, line_numbers, false);
+        const detail::TurnedSideways turned_phases = detail::turn_sideways_phases(trimmed_lines, phases);
+        QStringList head;
+        for (const std::size_t line : turned_phases.header_lines)
+            head.append(quoted(lines[line].isEmpty() ? QString() : lines[line].front()));
+        QString turned = head.join(delimiter) + u'\n';
+        for (const detail::TurnedSideways::Record& record : turned_phases.records) {
+            QStringList cells;
+            for (std::size_t f = 0; f < record.lines.size(); ++f) {
+                QString cell;
+                if (const std::size_t line = record.lines[f]; line != detail::NO_LINE && record.column < lines[line].size())
+                    cell = lines[line][record.column];
+                if (f == turned_phases.name_field && !record.name.isEmpty()) cell = record.name;
+                cells.append(quoted(cell));
+            }
+            turned += cells.join(delimiter) + u'\n';
+        }
+        bytes = turned.toUtf8();
+        dialect.turned = true;
+        dialect.title_lines_turned = title_lines > 0 ? title_line_number : 0;
+        return;
+    }
     std::vector<QStringList> rows;
     for (std::size_t i = 0; i < end; ++i)
         if (!lines[i].isEmpty()) rows.push_back(std::move(lines[i]));
     detail::move_last_units_column_beside_the_names(rows, 0, rows.size());
     qsizetype width = 0;
     for (const QStringList& record : rows) width = std::max(width, record.size());
-    const QString delimiter(dialect.delimiter);
-    const QString quote(dialect.quote);
     QString turned;
     for (qsizetype c = 0; c < width; ++c) {
         QStringList line;
-        for (const QStringList& record : rows) {
-            QString cell = c < record.size() ? record[c] : QString();
-            if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
-                || cell.contains(u'\r'))
-                cell = quote + cell.replace(quote, quote + quote) + quote;
-            line.append(cell);
-        }
+        for (const QStringList& record : rows) line.append(quoted(c < record.size() ? record[c] : QString()));
         turned += line.join(delimiter) + u'\n';
     }
     bytes = turned.toUtf8();

@@ -19,6 +19,7 @@
 
 #include "data_io/numbers/censored_values.h"
 #include "data_io/rows/quick_sheet_table.h"
+#include "data_io/layout/sideways_phases.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/rows/unheaded_columns.h"
@@ -1082,9 +1083,10 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         // An export may hold further tables under the first, after blank rows: their
         // uncertainties, limits and normalised values are no values of its samples.
         std::size_t end = matrix.size();
+        std::vector<QStringList> lines;
+        std::vector<std::size_t> of_line;  // the matrix row of each line; blank lines take the next row's
+        std::optional<detail::SidewaysPhases> phases;
         if (row_numbers.size() == matrix.size()) {
-            std::vector<QStringList> lines;
-            std::vector<std::size_t> of_line;  // the matrix row of each line; blank lines take the next row's
             for (std::size_t r = header; r < matrix.size(); ++r) {
                 if (r > header && row_numbers[r] > row_numbers[r - 1] + 1) {
                     lines.emplace_back();
@@ -1093,26 +1095,71 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
                 lines.push_back(trimmed_texts(matrix[r]));
                 of_line.push_back(r);
             }
-            const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(lines);
-            if (!blocks.empty()) end = of_line[blocks.front().first_line];
+            phases = detail::sideways_phases(lines);
+            const std::vector<detail::SidewaysBlock>& blocks = phases->left_out;
+            const std::size_t next = phases->phases.size() > 1 ? phases->phases[1].lines.front()
+                                     : blocks.empty()          ? lines.size()
+                                                               : blocks.front().first_line;
+            if (next < lines.size()) end = of_line[next];
             for (const detail::SidewaysBlock& block : blocks)
                 table.warnings.append(detail::sideways_block_warning(block, row_numbers[of_line[block.first_line]],
                                                                      row_numbers[of_line[block.last_line]], true));
         }
-        qsizetype width = 0;
-        for (std::size_t r = header; r < end; ++r) width = std::max(width, matrix[r].size());
-        move_a_last_units_column_beside_the_names(matrix, numbers, header, end, width);
-        TextMatrix turned(static_cast<std::size_t>(width));
-        for (std::size_t r = header; r < end; ++r)
-            for (qsizetype c = 0; c < width; ++c)
-                turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
-        matrix = std::move(turned);
-        if (!numbers.empty()) {
-            NumberMatrix turned_numbers(static_cast<std::size_t>(width));
-            for (std::size_t r = header; r < numbers.size(); ++r)
-                for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
-                    turned_numbers[c].push_back(c < numbers[r].size() ? numbers[r][c] : 0);
-            numbers = std::move(turned_numbers);
+        if (phases && phases->reads_phases() && !detail::last_column_gives_units(lines)) {
+            // Each phase's column an analysis of its own, named as the phases name it.
+            std::vector<std::int64_t> line_rows;
+            for (const std::size_t r : of_line) line_rows.push_back(row_numbers[r]);
+            table.warnings += detail::sideways_phases_warnings(*phases, line_rows, true);
+            const detail::TurnedSideways turned_phases = detail::turn_sideways_phases(lines, *phases);
+            TextMatrix turned;
+            NumberMatrix turned_numbers;
+            QStringList head;
+            for (const std::size_t line : turned_phases.header_lines) {
+                const QStringList& row = matrix[of_line[line]];
+                head.append(row.isEmpty() ? QString() : row.front());
+            }
+            turned.push_back(head);
+            if (!numbers.empty()) turned_numbers.emplace_back(static_cast<std::size_t>(head.size()), 0);
+            for (const detail::TurnedSideways::Record& record : turned_phases.records) {
+                QStringList cells;
+                std::vector<char> kinds;
+                for (std::size_t f = 0; f < record.lines.size(); ++f) {
+                    QString cell;
+                    char kind = 0;
+                    if (const std::size_t line = record.lines[f]; line != detail::NO_LINE) {
+                        const std::size_t r = of_line[line];
+                        if (record.column < matrix[r].size()) cell = matrix[r][record.column];
+                        if (r < numbers.size() && static_cast<std::size_t>(record.column) < numbers[r].size())
+                            kind = numbers[r][static_cast<std::size_t>(record.column)];
+                    }
+                    if (f == turned_phases.name_field && !record.name.isEmpty()) {
+                        cell = record.name;
+                        kind = 0;
+                    }
+                    cells.append(cell);
+                    kinds.push_back(kind);
+                }
+                turned.push_back(std::move(cells));
+                if (!numbers.empty()) turned_numbers.push_back(std::move(kinds));
+            }
+            matrix = std::move(turned);
+            if (!numbers.empty()) numbers = std::move(turned_numbers);
+        } else {
+            qsizetype width = 0;
+            for (std::size_t r = header; r < end; ++r) width = std::max(width, matrix[r].size());
+            move_a_last_units_column_beside_the_names(matrix, numbers, header, end, width);
+            TextMatrix turned(static_cast<std::size_t>(width));
+            for (std::size_t r = header; r < end; ++r)
+                for (qsizetype c = 0; c < width; ++c)
+                    turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
+            matrix = std::move(turned);
+            if (!numbers.empty()) {
+                NumberMatrix turned_numbers(static_cast<std::size_t>(width));
+                for (std::size_t r = header; r < numbers.size(); ++r)
+                    for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
+                        turned_numbers[c].push_back(c < numbers[r].size() ? numbers[r][c] : 0);
+                numbers = std::move(turned_numbers);
+            }
         }
         uncached.clear();
         header = 0;

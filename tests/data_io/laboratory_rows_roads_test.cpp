@@ -138,6 +138,21 @@ TEST(LaboratoryRows, APublicationsRowBesideTheLaboratorysIsNoSample)
          {"S02_1 avg (n=5)", "S02_2 avg (n=5)", "S04_1 avg (n=5)", "S04_2 avg (n=4)"},
          {"2 rows name a publication, the first row 2 ('Lin et al. (2023)')"},
          {}},
+        {"the same over the references written out under the table",
+         {header,
+          {"Lin et al. (2023)", "60.2", "7.71", "10.58", "20.59", "0.37", "0.14"},
+          {"S02_1 avg (n=5)", "58.9", "8.52", "10.65", "20.65", "0.375", "0.122"},
+          {"S02_2 avg (n=5)", "59.2", "7.72", "10.57", "20.87", "0.413", "0.133"},
+          {"Lin et al. (2023)", "58.61", "9.37", "10.21", "20.78", "0.39", "0.11"},
+          {"S04_1 avg (n=5)", "58.4", "9.41", "10.30", "20.70", "0.386", "0.109"},
+          {"S04_2 avg (n=4)", "58.6", "9.36", "10.33", "20.66", "0.391", "0.112"},
+          {},
+          {"References"},
+          {"Lin, X., Chen, Y., et al. (2023). Spinel peridotite xenoliths of the craton's margin."},
+          {"Wood, B.J. (1990). An experimental test of the spinel peridotite oxygen barometer."}},
+         {"S02_1 avg (n=5)", "S02_2 avg (n=5)", "S04_1 avg (n=5)", "S04_2 avg (n=4)"},
+         {"2 rows name a publication, the first row 2 ('Lin et al. (2023)')"},
+         {}},
         {"one author's row",
          {header,
           {"Wood (1990)", "57.0", "9.80", "10.75", "21.41", "0.44", "0.08"},
@@ -306,5 +321,39 @@ TEST(LaboratoryRows, AHelpersRowsOfZerosNamedByFiguresAreNoSamples)
          {"1", "2", "3"},
          {},
          {"no measured value"}},
+    });
+}
+
+// A row of zeros is judged by its figures, whatever its name is written with: a rock's
+// main oxides all 0, which no analysis of the table writes, are the table's code for no
+// value, named "1006" or "#1006" alike; a barren interval's 0 under Au, Ag and Cu is a
+// measured 0, the same under either name. Only a spreadsheet's error value ("#NUM!") is
+// a failed formula's mark.
+TEST(LaboratoryRows, ARowOfZerosIsJudgedAlikeWhateverMarkItsNameHas)
+{
+    const auto rock = [](const std::string& mark) {
+        Rows rows{{"Sample", "SiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O"}};
+        const std::vector<std::vector<std::string>> figures{{"50.6", "17.1", "8.9", "7.3", "11.2", "2.6", "0.4"},
+                                                            {"48.9", "15.8", "10.2", "9.1", "11.9", "2.2", "0.3"},
+                                                            {"0", "0", "0", "0", "0", "0", "0"},
+                                                            {"51.2", "16.4", "9.4", "6.8", "10.8", "2.9", "0.6"}};
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            std::vector<std::string> row{mark + std::to_string(1004 + i)};
+            row.insert(row.end(), figures[i].begin(), figures[i].end());
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto assay = [](const std::string& mark) {
+        return Rows{{"Sample", "Au", "Ag", "Cu"},
+                    {mark + "1004", "0.52", "3.1", "120"},
+                    {mark + "1005", "0.00", "0.0", "0"},
+                    {mark + "1006", "1.10", "4.4", "210"}};
+    };
+    expect_on_every_road({
+        {"oxides all 0 named by a figure", rock(""), {"1004", "1005", "1007"}, {"Row 4 gives no measured value"}, {}},
+        {"oxides all 0 named with a mark", rock("#"), {"#1004", "#1005", "#1007"}, {"Row 4 gives no measured value"}, {}},
+        {"assays all 0 named by a figure", assay(""), {"1004", "1005", "1006"}, {}, {"no measured value"}},
+        {"assays all 0 named with a mark", assay("#"), {"#1004", "#1005", "#1006"}, {}, {"no measured value"}},
     });
 }
