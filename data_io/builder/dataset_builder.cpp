@@ -372,6 +372,7 @@ bool DatasetBuilder::choose_identifier()
     read_oxides_under_symbols();
     read_units_by_the_total();
     read_units_of_written_sums();
+    keep_family_readings_of_no_unit_apart();
     settle_column_units();
     keep_elements_below_their_oxides();
     judge_major_oxides();

@@ -360,6 +360,11 @@ private:
     // read in wt.%. A sulphide's majors short of 100 with nothing saying their unit are
     // kept apart under their own names.
     void read_ore_mineral_mode();
+    // An instrument's readings headed with their elements' bare symbols beside their
+    // uncertainties or limits ("Mg", "Mg Err"), whose unit nothing gives and whose figures
+    // may all be per cent: kept apart under their own names with "(unit not given)".
+    void keep_family_readings_of_no_unit_apart();
+    bool _family_readings_kept_apart = false;
     // Bare symbols of a rock's major elements whose figures, the oxygen not measured, stand
     // for oxides that with the loss on ignition add up to about 100: the elements' wt.%
     // (analysis_judgment.h); true where read so.

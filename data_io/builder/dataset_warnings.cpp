@@ -567,6 +567,10 @@ void DatasetBuilder::warn_chemistry_words_kept()
     for (const ElementColumnKept& kept : _element_columns_kept) read.insert(kept.column);
     for (const ColumnKeptApart& column : _element_columns_apart) read.insert(column.header);
     for (const ElementBelowItsOxide& below : _element_columns_below_oxide) read.insert(below.column);
+    // An instrument's uncertainties and limits are named with their family.
+    if (!_families.empty())
+        for (const QString& column : _dataset.imported_columns)
+            if (_families.member(shown_header(column))) read.insert(column);
     const auto names_chemistry = [](QString word) {
         // With the mass it was measured at before it, as a laser's export heads its
         // isotopes ("51V", "49TiO2", "43CaO wt%").
@@ -698,8 +702,9 @@ void DatasetBuilder::warn_missing_chemistry()
     if (_column_map.chemistry.empty()) {
         // Elements no variable reads (in a unit they convert from, or under their bare
         // symbols, kept so) are the table's chemistry.
-        // An instrument's concentrations kept apart for want of a unit are none.
-        if (!_element_units.empty()
+        // An instrument's concentrations kept apart for want of a unit are none; its
+        // readings under their bare symbols kept so are, told on their own.
+        if (!_element_units.empty() || _family_readings_kept_apart
             || _element_headers.size() > static_cast<qsizetype>(_family_columns_without_unit.size()))
             return;
         // Nothing to plot: say which headers were read, so a user sees what was not
@@ -711,6 +716,10 @@ void DatasetBuilder::warn_missing_chemistry()
         // So are oxides kept apart as fractions: their headers were read.
         for (const QString& header : _oxide_fraction_headers) known.insert(header);
         for (const auto& [header, name] : _oxide_apart_names) known.insert(header);
+        // An instrument's uncertainties and limits are told of with their family.
+        if (!_families.empty())
+            for (const QString& column : _dataset.imported_columns)
+                if (_families.member(shown_header(column))) known.insert(column);
         for (const auto* part : {&_column_map.text, &_column_map.coordinates})
             for (const auto& [name, header] : *part) known.insert(header);
         QStringList unknown;

@@ -790,6 +790,56 @@ void DatasetBuilder::read_ore_mineral_mode()
              .arg(listed, format_fixed(median, 1)));
 }
 
+void DatasetBuilder::keep_family_readings_of_no_unit_apart()
+{
+    // An instrument's readings headed with their elements' bare symbols, each beside its
+    // uncertainty or its limit ("Mg", "Mg Err"), where no header, units row, units
+    // column, name or recipe gives a unit, and no other rule read them in one (a probe's
+    // element mode). Judged before the table's kind: its ions' bare symbols ("Ca", "Cl")
+    // say nothing of it when they are such readings, as the instrument's other members
+    // of no unit are kept whatever the table is.
+    if (_families.empty() || _families.units_column || _element_mode) return;
+    const auto names_a_unit = [&] {
+        const auto units = [&] { return _table.keys(); };
+        const NameUnits file_units = _file_name.isEmpty() ? NameUnits() : units_of_file_name_units(_file_name, units);
+        const NameUnits sheet_units = _sheet_name.isEmpty() ? NameUnits() : units_of_name(_sheet_name, units);
+        return !file_units.empty() || !sheet_units.empty();
+    };
+    QStringList readings;
+    for (const QString& column : _bare_symbols) {
+        if (_families.member(shown_header(column)) != FamilyMember::concentration) continue;
+        if (unit_given_beside(column)) continue;
+        readings.append(column);
+    }
+    if (readings.isEmpty() || names_a_unit()) return;
+    // A figure over 100 is no per cent: the readings are then the table's ppm, as the
+    // bare symbols of a rock's table are (settle_element_units reads them so). Figures
+    // that may all be per cent (a plant's calcium of 1.7, its silicon of 7.5) may as
+    // well be ppm: nothing the file writes tells which, and neither is stored.
+    if (family_figures_past_per_cent()) return;
+    _family_readings_kept_apart = true;
+    const QSet<QString> apart(readings.begin(), readings.end());
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!apart.contains(header)) chemistry.insert_or_assign(canonical, header);
+    _column_map.chemistry = std::move(chemistry);
+    QStringList members;
+    for (const QString& column : readings) {
+        _element_headers.remove(column);
+        const QString shown = shown_header(column);
+        _oxide_apart_names.insert_or_assign(column, shown + QStringLiteral(" (unit not given)"));
+        for (const QHash<QString, QString>* of : {&_families.uncertainty_of, &_families.limit_of})
+            if (const auto member = of->constFind(shown); member != of->constEnd() && members.size() < 3)
+                members.append(quoted_text(*member));
+    }
+    warn(QStringLiteral("Columns %1 are an instrument's readings, each headed with its element alone and with its "
+                        "uncertainty or limit beside it (%2), but no header, units row or units column gives their "
+                        "unit, and none of their figures is over 100 as only ppm would be: they may be ppm or per "
+                        "cent, and were kept under their own names with \"(unit not given)\", not read in a unit the "
+                        "file does not give.")
+             .arg(first_headers_listed(readings), members.join(QStringLiteral(", "))));
+}
+
 bool DatasetBuilder::read_elements_of_their_oxides()
 {
     const QStringList& bare = _bare_symbols;

@@ -64,6 +64,61 @@ std::optional<InstrumentFamilyColumn> family_column(const QString& header)
     return InstrumentFamilyColumn{symbol, *member, unit};
 }
 
+// An export that heads each element's reading with its bare symbol and each of its other
+// members with the symbol and the member's words ("Mg", "Mg Err", "Si", "Si Err"), as a
+// handheld XRF's export written one element a line does: the symbol's column is the
+// family's concentration. Only where three elements at least are written so, as an
+// instrument lists its elements: a probe's table whose halogens alone carry an error
+// ("F", "F_err") beside oxides with theirs is no instrument's family.
+constexpr qsizetype kBareFamiliesFewest = 3;
+// Longer headers are no symbol's member words (a member's unit in brackets included).
+constexpr qsizetype kMemberHeaderLongest = 40;
+
+InstrumentFamilies bare_symbol_families(const QStringList& headers)
+{
+    InstrumentFamilies out;
+    std::vector<std::pair<QString, InstrumentFamilyColumn>> members;  // in header order
+    QSet<QString> bare;
+    std::optional<QString> units_column;
+    for (const QString& column : headers) {
+        // Most headers are neither a symbol nor a member's: a member begins with its
+        // symbol, a capital and perhaps a small letter, then a space or an underscore.
+        const QString header = trimmed(column);
+        if (header.isEmpty() || header.size() > kMemberHeaderLongest) continue;
+        if (!units_column)
+            for (const char* name : units_column_headers())
+                if (header.front().toLower() == QLatin1Char(name[0])
+                    && header.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    units_column = header;
+        if (!header.front().isUpper()) continue;
+        if (header.size() <= 2) {
+            if (is_element_symbol(header)) bare.insert(header);
+            continue;
+        }
+        const qsizetype at = header[1].isLower() ? 2 : 1;
+        if (header[at] != u' ' && header[at] != u'_') continue;
+        std::optional<InstrumentFamilyColumn> member = family_column(header);
+        if (!member || member->member == FamilyMember::concentration) continue;
+        members.emplace_back(header, std::move(*member));
+    }
+    QSet<QString> elements;
+    for (const auto& [header, member] : members)
+        if (bare.contains(member.symbol)) elements.insert(member.symbol);
+    if (elements.size() < kBareFamiliesFewest) return out;
+    for (const auto& [header, member] : members) {
+        if (!elements.contains(member.symbol) || out.columns.contains(header)) continue;
+        if (!out.columns.contains(member.symbol))
+            out.columns.insert(member.symbol, InstrumentFamilyColumn{member.symbol, FamilyMember::concentration, std::nullopt});
+        out.columns.insert(header, member);
+        if (member.member == FamilyMember::uncertainty && !out.uncertainty_of.contains(member.symbol))
+            out.uncertainty_of.insert(member.symbol, header);
+        if (member.member == FamilyMember::limit && !out.limit_of.contains(member.symbol))
+            out.limit_of.insert(member.symbol, header);
+    }
+    out.units_column = units_column;
+    return out;
+}
+
 }  // namespace
 
 std::optional<FamilyMember> InstrumentFamilies::member(const QString& header) const
@@ -79,7 +134,7 @@ InstrumentFamilies instrument_families(const QStringList& headers)
     const bool any = std::any_of(headers.begin(), headers.end(), [](const QString& h) {
         return contains_any_case(h, QLatin1StringView("conc"));
     });
-    if (!any) return out;
+    if (!any) return bare_symbol_families(headers);
     std::vector<std::pair<QString, InstrumentFamilyColumn>> found;  // in header order
     QSet<QString> seen;
     QHash<QString, QString> concentration_of;  // by symbol
@@ -112,7 +167,8 @@ InstrumentFamilies instrument_families(const QStringList& headers)
         if (column.member == FamilyMember::limit && !out.limit_of.contains(concentration))
             out.limit_of.insert(concentration, header);
     }
-    if (!out.columns.isEmpty()) out.units_column = units_column;
+    if (out.columns.isEmpty()) return bare_symbol_families(headers);
+    out.units_column = units_column;
     return out;
 }
 

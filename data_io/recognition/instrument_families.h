@@ -5,7 +5,9 @@
 // Slope", "Mg Compound"), and the column that gives the unit of each row ("Units").
 // Read from the headers alone (vocabulary/instrument_families): a concentration is one
 // of a family only where another member of its element stands in the table, so that a
-// lone "Fe Conc" is read as any header is.
+// lone "Fe Conc" is read as any header is. An export may head each concentration with
+// the element's bare symbol alone ("Mg" beside "Mg Err"): a family too, where three
+// elements at least are written so.
 
 #include "data_io/vocabulary/instrument_families.h"
 

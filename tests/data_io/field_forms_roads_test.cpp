@@ -3,7 +3,9 @@
 // fraction ("Potasio disuelto"); a handheld XRF's export whose sample column is headed
 // with a slip of the keyboard ("Sampe-ID") and whose concentrations state no unit; a
 // French total alkalinity with no basis; a soil survey that gives only its carbon and
-// nitrogen, headed as R writes names ("C.pct"), its samples named by their profile.
+// nitrogen, headed as R writes names ("C.pct"), its samples named by their profile; a
+// handheld XRF's readings headed with their bare symbols beside their errors, no unit
+// written, whose figures may all be per cent.
 
 #include "qstring_printer.h"
 #include "table_roads.h"
@@ -269,6 +271,107 @@ TEST(FieldFormsRoads, AHandheldXrfsReadingsAreNamedByAMisspelledSampleHeaderAndR
             EXPECT_EQ(stored(*sample, QStringLiteral("Zr")), std::nullopt) << traced(road);
             EXPECT_EQ(kept(*sample, QStringLiteral("Zr Concentration")), std::optional<double>(72.0)) << traced(road);
         }
+    });
+}
+
+// A handheld XRF's readings headed with each element's bare symbol, its error under it
+// ("Mg", "Mg Err"), turned (a sample a column) or not, no unit written anywhere: figures
+// that may all be per cent (a leaf's calcium of 1.7) are ppm or per cent, which nothing
+// says, and are kept apart under their own names with "(unit not given)", the errors
+// under theirs. Figures over 100 are the table's ppm, read as their elements; two
+// elements with an error each (a probe's halogens) are no instrument's family.
+TEST(FieldFormsRoads, AHandheldXrfsReadingsHeadedByTheirSymbolsWithErrorsBesideKeepFiguresOfNoUnitApart)
+{
+    struct Line {
+        const char* element;
+        std::vector<std::string> figures;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Line> leaves{
+        {"Mg", {"0.3142", "< LOD", "0.559"}, {"0.181", "0.1778", "0.1881"}},
+        {"Si", {"0.0435", "5.6411", "0.0146"}, {"0.0134", "0.0556", "0.0119"}},
+        {"K", {"1.3653", "1.3889", "0.8215"}, {"0.0064", "0.0068", "0.0051"}},
+        {"Ca", {"0.9225", "0.5272", "1.5444"}, {"0.0038", "0.003", "0.0046"}},
+        {"Fe", {"0.0128", "0.0221", "0.0094"}, {"0.0006", "0.0007", "0.0006"}},
+    };
+    const std::vector<std::string> names{"L-BFA1", "L-PFA1", "Apple-Leaves-Standard"};
+    // One element a line and a sample a column, as the export writes them, or turned.
+    const auto written = [&](const std::vector<Line>& lines, bool by_column, const char* error) {
+        Rows rows;
+        if (by_column) {
+            rows.push_back({"ID"});
+            rows[0].insert(rows[0].end(), names.begin(), names.end());
+            for (const Line& line : lines) {
+                std::vector<std::string> value{line.element}, err{std::string(line.element) + error};
+                value.insert(value.end(), line.figures.begin(), line.figures.end());
+                err.insert(err.end(), line.errors.begin(), line.errors.end());
+                rows.push_back(value);
+                rows.push_back(err);
+            }
+            return rows;
+        }
+        rows.push_back({"ID"});
+        for (const Line& line : lines) {
+            rows[0].push_back(line.element);
+            rows[0].push_back(std::string(line.element) + error);
+        }
+        for (std::size_t s = 0; s < names.size(); ++s) {
+            std::vector<std::string> row{names[s]};
+            for (const Line& line : lines) {
+                row.push_back(line.figures[s]);
+                row.push_back(line.errors[s]);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const bool by_column : {true, false}) {
+        for (const char* error : {" Err", " +/-", "_LOD"}) {
+            SCOPED_TRACE(std::string(by_column ? "by column, " : "by row, ") + error);
+            on_every_road(dir, "leaves_" + std::to_string(++n), written(leaves, by_column, error), [&](const FileRoad& road) {
+                EXPECT_EQ(sample_names_of(road), QStringList({"L-BFA1", "L-PFA1", "Apple-Leaves-Standard"})) << traced(road);
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 3u) << traced(road);
+                for (const char* element : {"Mg", "Si", "K", "Ca", "Fe"})
+                    for (const Sample* sample : samples)
+                        EXPECT_EQ(stored(*sample, QString::fromLatin1(element)), std::nullopt) << element << traced(road);
+                EXPECT_EQ(kept(*samples[0], QStringLiteral("Mg (unit not given)")), std::optional<double>(0.3142))
+                    << traced(road);
+                EXPECT_EQ(kept(*samples[1], QStringLiteral("Si (unit not given)")), std::optional<double>(5.6411))
+                    << traced(road);
+                EXPECT_EQ(kept(*samples[2], QStringLiteral("Ca (unit not given)")), std::optional<double>(1.5444))
+                    << traced(road);
+                EXPECT_EQ(kept(*samples[0], QString::fromLatin1("K") + QString::fromLatin1(error)),
+                          std::optional<double>(0.0064))
+                    << traced(road);
+                EXPECT_TRUE(says(road, QStringLiteral("may be ppm or per cent"))) << traced(road);
+            });
+        }
+    }
+    // The same export in ppm: its calcium of 15,444 is no per cent, and every element is read.
+    std::vector<Line> in_ppm = leaves;
+    for (Line& line : in_ppm)
+        for (std::string& figure : line.figures)
+            if (figure.front() != '<') figure = std::to_string(static_cast<long>(std::stod(figure) * 1e4 + 0.5));
+    on_every_road(dir, "leaves_ppm", written(in_ppm, true, " Err"), [&](const FileRoad& road) {
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 3u) << traced(road);
+        EXPECT_TRUE(stored(*samples[2], QStringLiteral("Ca")).has_value()) << traced(road);
+        EXPECT_TRUE(stored(*samples[0], QStringLiteral("K")).has_value()) << traced(road);
+        EXPECT_EQ(kept(*samples[2], QStringLiteral("Ca (unit not given)")), std::nullopt) << traced(road);
+        EXPECT_FALSE(says(road, QStringLiteral("may be ppm or per cent"))) << traced(road);
+    });
+    // Two elements with an error each are read as the table reads its bare symbols.
+    const std::vector<Line> two(leaves.begin() + 2, leaves.begin() + 4);
+    on_every_road(dir, "leaves_two", written(two, false, " Err"), [&](const FileRoad& road) {
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 3u) << traced(road);
+        EXPECT_EQ(kept(*samples[0], QStringLiteral("K (unit not given)")), std::nullopt) << traced(road);
+        EXPECT_TRUE(kept(*samples[0], QStringLiteral("K")).has_value()) << traced(road);
+        EXPECT_FALSE(says(road, QStringLiteral("may be ppm or per cent"))) << traced(road);
     });
 }
 
