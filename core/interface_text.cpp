@@ -476,19 +476,24 @@ struct FrameMarks {
     const QSet<int>& made;
 };
 
-// A conversion factor the program wrote into a sentence ("× 1.2193", "× 40.078 ÷ 1000")
-// with the language's decimal mark: a Spanish reader takes "40.078" for forty thousand.
+// The decimal marks between digits in text[begin, end) written in the language's form:
+// a Spanish reader takes "40.078" for forty thousand.
+void decimal_marks_in_language(QString& text, qsizetype begin, qsizetype end, bool english)
+{
+    const QChar from = english ? u',' : u'.';
+    const QChar to = english ? u'.' : u',';
+    for (qsizetype i = std::max<qsizetype>(begin, 1); i + 1 < end; ++i)
+        if (text[i] == from && text[i - 1].isDigit() && text[i + 1].isDigit()) text[i] = to;
+}
+
+// A conversion factor the program wrote into a sentence ("× 1.2193", "× 40.078 ÷ 1000").
 // Only a value that starts with the sign is one; data shown as it is keeps its own marks.
 QString factor_in_language(const QString& value, QStringView language)
 {
     if (value.size() < 3 || (value[0] != QChar(0x00D7) && value[0] != QChar(0x00F7)) || value[1] != u' ')
         return value;
-    const bool english = normalize_language_code(language) == QLatin1String("en");
-    const QChar from = english ? u',' : u'.';
-    const QChar to = english ? u'.' : u',';
     QString out = value;
-    for (qsizetype i = 1; i + 1 < out.size(); ++i)
-        if (out[i] == from && out[i - 1].isDigit() && out[i + 1].isDigit()) out[i] = to;
+    decimal_marks_in_language(out, 1, out.size(), normalize_language_code(language) == QLatin1String("en"));
     return out;
 }
 
@@ -793,13 +798,11 @@ namespace {
 QString coefficients_in_language(QString text, bool english)
 {
     const QChar from = english ? u',' : u'.';
-    const QChar to = english ? u'.' : u',';
-    for (qsizetype times = text.indexOf(QChar(0x00D7)); times >= 2; times = text.indexOf(QChar(0x00D7), times + 1)) {
-        if (text[times - 1] != u' ') continue;
+    for (qsizetype times = text.indexOf(QChar(0x00D7)); times >= 0; times = text.indexOf(QChar(0x00D7), times + 1)) {
+        if (times < 2 || text[times - 1] != u' ') continue;
         qsizetype start = times - 1;
         while (start > 0 && (text[start - 1].isDigit() || text[start - 1] == from)) --start;
-        for (qsizetype i = start + 1; i + 1 < times - 1; ++i)
-            if (text[i] == from && text[i - 1].isDigit() && text[i + 1].isDigit()) text[i] = to;
+        decimal_marks_in_language(text, start + 1, times - 1, english);
     }
     return text;
 }
