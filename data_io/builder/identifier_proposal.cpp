@@ -288,18 +288,16 @@ bool gives_one_variable(const QStringList& columns, const ColumnMap& column_map)
     return unit_of_header_text(header).has_value() || unit_of_unit_form(header).has_value();
 }
 
-}  // namespace
-
-std::optional<QString> detail::unheaded_name_column(const CellTable& table, const ColumnMap& column_map)
+// The first column the header test takes whose texts name a row each, unique and not
+// figures, over at least half of the rows above the table's statistics.
+template <typename TakesHeader>
+std::optional<QString> first_column_of_unique_names(const CellTable& table, TakesHeader&& takes_header)
 {
-    // Only a table of analyses has samples to name.
-    if (column_map.sample || column_map.chemistry.empty() || table.size() == 0) return std::nullopt;
     const QStringList& keys = table.keys();
     std::optional<ColumnSurvey> survey;
     const std::size_t rows = rows_above_statistics(table);
     for (qsizetype k = 0; k < keys.size(); ++k) {
-        // A reader names a column under a blank header cell by its place.
-        if (keys[k] != QStringLiteral("Column %1").arg(k + 1)) continue;
+        if (!takes_header(k)) continue;
         if (!survey) survey.emplace(table.size());
         const ColumnSurvey::Result read = survey->survey(table, static_cast<int>(k), keys[k], rows);
         const bool numbers = read.numbers * 2 > read.sampled;
@@ -307,6 +305,18 @@ std::optional<QString> detail::unheaded_name_column(const CellTable& table, cons
             return keys[k];
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> detail::unheaded_name_column(const CellTable& table, const ColumnMap& column_map)
+{
+    // Only a table of analyses has samples to name.
+    if (column_map.sample || column_map.chemistry.empty() || table.size() == 0) return std::nullopt;
+    const QStringList& keys = table.keys();
+    // A reader names a column under a blank header cell by its place.
+    return first_column_of_unique_names(
+        table, [&](qsizetype k) { return keys[k] == QStringLiteral("Column %1").arg(k + 1); });
 }
 
 std::optional<QString> detail::site_name_column(const CellTable& table, const ColumnMap& column_map)
@@ -319,17 +329,8 @@ std::optional<QString> detail::site_name_column(const CellTable& table, const Co
     const QStringList columns = trimmed_columns(keys);
     if (needs_identifier(columns, column_map)) return std::nullopt;
     if (column_map.chemistry.empty() && element_columns(columns, column_map).isEmpty()) return std::nullopt;
-    std::optional<ColumnSurvey> survey;
-    const std::size_t rows = rows_above_statistics(table);
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (keys[k].size() > 64 || !header_names_a_site(keys[k])) continue;
-        if (!survey) survey.emplace(table.size());
-        const ColumnSurvey::Result read = survey->survey(table, static_cast<int>(k), keys[k], rows);
-        const bool numbers = read.numbers * 2 > read.sampled;
-        if (read.unique && !numbers && read.count > 0 && static_cast<std::size_t>(read.count) * 2 >= rows)
-            return keys[k];
-    }
-    return std::nullopt;
+    return first_column_of_unique_names(
+        table, [&](qsizetype k) { return keys[k].size() <= 64 && header_names_a_site(keys[k]); });
 }
 
 QString detail::site_names_warning(const QString& column)
