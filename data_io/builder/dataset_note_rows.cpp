@@ -160,13 +160,20 @@ void DatasetBuilder::find_quality_control_rows()
         for (const auto& [code, blank] : quality_control_codes()) out.insert(QString::fromUtf16(code), blank);
         return out;
     }();
+    static const QSet<QString> duplicates = [] {
+        QSet<QString> out;
+        for (const char16_t* code : quality_control_duplicate_codes()) out.insert(QString::fromUtf16(code));
+        return out;
+    }();
     const QStringList& keys = _table.keys();
     const auto key_at = [&](std::size_t row, int position) {
         return normalize_column(trim_text(_table.cell(row, position, keys[position])));
     };
     // A column of the rows' kinds: texts of a few codes, the most common one no check of
     // a laboratory's, and checks on fewer than half of the rows. The first rows tell which
-    // columns are such, a few thousand being as good as all.
+    // columns are such, a few thousand being as good as all. Its duplicates are checks
+    // only where it names a blank or a check too: alone, a duplicate is a water sampled
+    // again.
     QSet<int> apart(_chemistry_positions.begin(), _chemistry_positions.end());
     if (!_generated_names && _identifier_index >= 0) apart.insert(_identifier_index);
     for (const FieldColumn& field : _coordinate_fields) apart.insert(field.index);
@@ -212,14 +219,17 @@ void DatasetBuilder::find_quality_control_rows()
         std::size_t most = 0;
         QString usual;
         std::size_t checks = 0;
+        std::size_t repeats = 0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
             if (codes.contains(it.key())) checks += it.value();
+            if (duplicates.contains(it.key())) repeats += it.value();
             if (it.value() > most) {
                 most = it.value();
                 usual = it.key();
             }
         }
-        if (checks > 0 && !codes.contains(usual) && checks * 2 < filled) kinds_columns.push_back(position);
+        if (checks > 0 && !codes.contains(usual) && !duplicates.contains(usual) && (checks + repeats) * 2 < filled)
+            kinds_columns.push_back(position);
     }
     if (kinds_columns.empty()) return;
     std::vector<std::pair<std::size_t, bool>> marked;  // the row, and whether it is a blank
@@ -227,8 +237,13 @@ void DatasetBuilder::find_quality_control_rows()
         if (row_is_blank(row) || holds_no_analysis(row)) continue;
         for (const int position : kinds_columns) {
             if (cell_is_empty(row, position)) continue;
-            if (const auto code = codes.constFind(key_at(row, position)); code != codes.constEnd()) {
+            const QString key = key_at(row, position);
+            if (const auto code = codes.constFind(key); code != codes.constEnd()) {
                 marked.emplace_back(row, *code);
+                break;
+            }
+            if (duplicates.contains(key)) {
+                marked.emplace_back(row, false);
                 break;
             }
         }

@@ -52,10 +52,11 @@ const std::vector<RecordKindRow>& record_kinds()
          u"samples."},
         {RecordRule::controls, RecordKind::control,
          "a column of the rows' kinds (\"NORM\" on most rows) marks it a laboratory's blank, spike or check standard "
-         "(\"BLANK\", \"Method blank\", \"Matrix spike\", \"LCS\", \"CCV\"); a blank's figures under a fifth "
-         "of the samples' in three columns in four",
+         "(\"BLANK\", \"Method blank\", \"Matrix spike\", \"LCS\", \"CCV\"), or a duplicate (\"DUPLICATE\") where the "
+         "column names such a check too; a blank's figures under a fifth of the samples' in three columns in four",
          "an analysis: a sample whose name holds the word (\"Blank Creek 1\"), a blank whose figures are the "
-         "samples', a table of blanks alone, a duplicate of a sample (a water sampled again)",
+         "samples', a table of blanks alone, a duplicate in a column naming no blank or check (\"REG\", \"DUP\": "
+         "a water sampled again)",
          u"Row %1 is a laboratory's blank or check (%2) beside the samples and was not read as a sample.",
          u"%1 rows are a laboratory's blanks or checks beside the samples, the first row %2 (%3): they were not read "
          u"as samples."},

@@ -114,6 +114,15 @@ const std::vector<std::pair<const char16_t*, bool>>& quality_control_codes()
     return codes;
 }
 
+const std::vector<const char16_t*>& quality_control_duplicate_codes()
+{
+    static const std::vector<const char16_t*> codes{
+        u"duplicate",  u"dup",          u"labduplicate",       u"labdup",   u"laboratoryduplicate",
+        u"qcduplicate", u"fieldduplicate", u"fielddup",         u"duplicado", u"duplicadodelaboratorio",
+        u"duplicadodecampo"};
+    return codes;
+}
+
 const std::vector<const char16_t*>& kinds_column_words()
 {
     static const std::vector<const char16_t*> words{u"type",  u"kind",     u"qc",    u"qa",   u"qaqc",

@@ -51,6 +51,11 @@ const std::vector<const char16_t*>& notes_headings();
 // "MSD") and check standards ("LCS", "CCV"), by what each is: true a blank, whose
 // figures are none of a sample's. A duplicate of a sample is a sample sampled again.
 const std::vector<std::pair<const char16_t*, bool>>& quality_control_codes();
+// Keys of a duplicate's kind ("DUPLICATE", "Lab dup", "Field duplicate"). In a column
+// that also names the laboratory's blanks or checks it is one of the laboratory's checks,
+// a bottle of a sample run again; in a column of how the waters were taken ("REG",
+// "ISCO", "DUP", naming no blank) it is a water sampled again, an analysis.
+const std::vector<const char16_t*>& quality_control_duplicate_codes();
 // Words (lower-cased) of the header of such a column ("SampleType", "QC type", "Sample
 // category"), which a method's column ("Method1" of "MS", "FTIR") is not.
 const std::vector<const char16_t*>& kinds_column_words();

@@ -243,10 +243,11 @@ TEST(LaboratoryRows, NotesUnderAHeadingAndBesideStatisticsAreNoSamples)
 }
 
 // A laboratory's blanks marked so in a column of the rows' kinds ("BLANK" beside "NORM"),
-// their figures near none of the waters', are no samples, told once; so are its spikes
-// and check standards. A water whose name holds the word ("Blank Creek 1"), a blank whose
-// figures are a water's, a table of blanks alone and a duplicate of a water (a water
-// sampled again) stay samples.
+// their figures near none of the waters', are no samples, told once; so are its spikes,
+// its check standards and, in a column that names such checks, its duplicates. A water
+// whose name holds the word ("Blank Creek 1"), a blank whose figures are a water's, a table
+// of blanks alone and a duplicate in a column of how the waters were taken, naming no
+// blank or check (a water sampled again), stay samples.
 TEST(LaboratoryRows, ALaboratorysBlanksAndChecksBesideTheWatersAreNoSamples)
 {
     const std::vector<std::string> header{"LabID", "Site", "SampleType", "Na", "K", "Mg", "Ca", "Cl", "SO4"};
@@ -268,10 +269,32 @@ TEST(LaboratoryRows, ALaboratorysBlanksAndChecksBesideTheWatersAreNoSamples)
           water("FCW 3", "Joe Wright", "BLANK", 0.005),
           water("FCW 4", "Poudre South", "NORM", 0.9),
           water("FCW 5", "Poudre South", "Field blank", 0.002),
-          water("FCW 6", "Poudre South", "DUPLICATE", 0.92)},
-         {"FCW 1", "FCW 2", "FCW 4", "FCW 6"},
-         {"2 rows are a laboratory's blanks or checks beside the samples, the first row 4"},
+          water("FCW 6", "Poudre South", "DUPLICATE", 0.92),
+          water("FCW 7", "Joe Wright", "NORM", 1.05)},
+         {"FCW 1", "FCW 2", "FCW 4", "FCW 7"},
+         {"3 rows are a laboratory's blanks or checks beside the samples, the first row 4"},
          {}},
+        {"a duplicate beside a check standard, and a creek's water beside them",
+         {header,
+          water("FCW 1", "Joe Wright", "NORM", 1.0),
+          water("FCW 2", "Joe Wright", "Lab dup", 1.01),
+          water("FCW 3", "Poudre South", "NORM", 0.9),
+          water("FCW 4", "QC", "LCS", 4.0),
+          water("FCW 5", "Poudre South", "NORM", 1.2)},
+         {"FCW 1", "FCW 3", "FCW 5"},
+         {"2 rows are a laboratory's blanks or checks beside the samples, the first row 3"},
+         {}},
+        {"duplicates in a column of how the waters were taken",
+         {{"LabID", "Site", "Record Type", "Na", "K", "Mg", "Ca", "Cl", "SO4"},
+          water("W 1", "East Bear", "REG", 1.0),
+          water("W 2", "East Bear", "DUP", 1.02),
+          water("W 3", "West Bear", "ISCO", 0.8),
+          water("W 4", "West Bear", "REG", 0.9),
+          water("W 5", "West Bear", "DUPLICATE", 0.91),
+          water("W 6", "East Bear", "REP", 1.1)},
+         {"W 1", "W 2", "W 3", "W 4", "W 5", "W 6"},
+         {},
+         {told}},
         {"a spike and a check standard",
          {header,
           water("FCW 1", "Joe Wright", "NORM", 1.0),
