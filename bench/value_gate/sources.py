@@ -53,10 +53,13 @@ def column_letters(n):
 class Grid:
     """Cells by (row, column), both from 1."""
 
-    def __init__(self, name, cells, state="visible"):
+    def __init__(self, name, cells, state="visible", percent=frozenset()):
         self.name = name
         self.cells = cells
         self.state = state
+        # The number cells a percent format shows a hundred times their value (0.0372 as
+        # 3.72%), by (row, column): the figure a reader of what the sheet shows may store.
+        self.percent = percent
         self.max_row = max((r for r, _ in cells), default=0)
         self.max_col = max((c for _, c in cells), default=0)
 
@@ -114,6 +117,31 @@ def _text_of(element):
     return "".join(t.text or "" for t in element.iter(f"{{{MAIN_NS}}}t"))
 
 
+def _percent_styles(styles):
+    """The indexes of the cell formats whose number format shows a percentage: the built-in 9
+    and 10 ("0%", "0.00%"), or a format code with a % outside its quoted texts and escapes."""
+    if not styles:
+        return set()
+    root = ET.fromstring(styles)
+    percent_formats = {9, 10}
+    for fmt in root.iter(f"{{{MAIN_NS}}}numFmt"):
+        code = re.sub(r'"[^"]*"|\\.', "", fmt.get("formatCode", ""))
+        if "%" in code:
+            try:
+                percent_formats.add(int(fmt.get("numFmtId")))
+            except (TypeError, ValueError):
+                pass
+    out = set()
+    xfs = root.find(f"{{{MAIN_NS}}}cellXfs")
+    for index, xf in enumerate(xfs.iter(f"{{{MAIN_NS}}}xf") if xfs is not None else ()):
+        try:
+            if int(xf.get("numFmtId", "0")) in percent_formats:
+                out.add(str(index))
+        except ValueError:
+            pass
+    return out
+
+
 def read_xlsx(path, sheet_names=None):
     grids = {}
     with zipfile.ZipFile(path) as package:
@@ -126,10 +154,14 @@ def read_xlsx(path, sheet_names=None):
         workbook = ET.fromstring(part("xl/workbook.xml"))
         rels = ET.fromstring(part("xl/_rels/workbook.xml.rels"))
         targets = {}
+        styles_part = None
         for rel in rels.iter(f"{{{PKG_REL_NS}}}Relationship"):
             target = rel.get("Target")
             targets[rel.get("Id")] = target.lstrip("/") if target.startswith("/") else posixpath.normpath(
                 posixpath.join("xl", target))
+            if rel.get("Type", "").endswith("/styles"):
+                styles_part = targets[rel.get("Id")]
+        percent_styles = _percent_styles(part(styles_part) if styles_part else None)
         shared = []
         strings = part("xl/sharedStrings.xml")
         if strings:
@@ -145,6 +177,7 @@ def read_xlsx(path, sheet_names=None):
             target = targets.get(sheet.get(f"{{{REL_NS}}}id"))
             data = part(target) if target else None
             cells = {}
+            percent = set()
             if data:
                 row_number = 0
                 for _, element in ET.iterparse(io.BytesIO(data), events=("end",)):
@@ -179,8 +212,10 @@ def read_xlsx(path, sheet_names=None):
                             value = v.text
                     if value is not None and value != "":
                         cells[(row_number, col)] = value
+                        if isinstance(value, float) and element.get("s") in percent_styles:
+                            percent.add((row_number, col))
                     element.clear()
-            grids[name] = Grid(name, cells, sheet.get("state", "visible"))
+            grids[name] = Grid(name, cells, sheet.get("state", "visible"), frozenset(percent))
     return grids
 
 

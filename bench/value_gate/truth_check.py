@@ -411,6 +411,11 @@ class TableView:
     def cell(self, record, field):
         return self.grid.get(field, record) if self.turned else self.grid.get(record, field)
 
+    def shown_as_percent(self, record, field):
+        """Whether the cell's percent format shows it a hundred times its value."""
+        percent = getattr(self.grid, "percent", ())
+        return ((field, record) if self.turned else (record, field)) in percent
+
 
 def place_columns(view, table):
     """Each truth column's place (its column, or its row when turned)."""
@@ -567,9 +572,10 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     for s, sample in enumerate(samples):
         by_name[sample["name"].strip()].append(s)
 
-    def evidence(cells):
+    def evidence(cells, record):
         """A record's figures as keys a sample may hold, the variables of its zeros, and how many
-        of them a sample must hold to be the record's."""
+        of them a sample must hold to be the record's. A figure a percent format shows (0.0372 as
+        3.72%) may be stored as it is shown."""
         cell_keys = []
         zeros = []  # a 0 is evidence only under its own variable: many a sample holds a 0
         for field, value, expected, _ in cells:
@@ -581,6 +587,8 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             keys = {value_key(value)}
             if expected is not None:
                 keys.add(value_key(expected))
+            if view.shown_as_percent(record, field):
+                keys.add(value_key(value * 100))
             cell_keys.append(keys)
         # A row of zeros alone is found only by a sample that holds each of them.
         need = max(1, math.ceil(0.5 * (len(cell_keys) + len(zeros)))) if cell_keys else len(zeros)
@@ -603,7 +611,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             if record in record_names else []
         if len(namesakes) != 1:
             continue
-        cell_keys, zeros, need = evidence(cells)
+        cell_keys, zeros, need = evidence(cells, record)
         if not (cell_keys or zeros) or score_of(namesakes[0], cell_keys, zeros) >= need:
             matched[record] = namesakes[0]
             taken.add(namesakes[0])
@@ -624,7 +632,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             # Such a row's sample most often follows the sample of the row above it.
             at = bisect.bisect_left(placed_records, record)
             last = matched[placed_records[at - 1]] if at > 0 else -1
-        cell_keys, zeros, need = evidence(cells)
+        cell_keys, zeros, need = evidence(cells, record)
 
         def score(s):
             return score_of(s, cell_keys, zeros)

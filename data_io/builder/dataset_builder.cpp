@@ -137,6 +137,11 @@ Dataset DatasetBuilder::build()
         }
     }
     if (!choose_identifier()) return _read_in_one_unit ? std::move(*_read_in_one_unit) : std::move(_dataset);
+    if (_arguments.leaves_out_tables_naming_no_chemistry && names_no_chemistry()) {
+        warn(QStringLiteral("No column of the table names a chemistry variable (an element, an oxide, an ion, an "
+                            "isotope ratio): it holds no analyses, and its rows were not imported as samples."));
+        return std::move(_dataset);
+    }
     plan_other_columns(distance_columns());
     plan_stored_values();
     plan_fields();
@@ -197,6 +202,36 @@ bool DatasetBuilder::holds_model_output() const
             others.push_back(figures_of(position));
     }
     return detail::reads_as_model_path(chemistry_figures, others);
+}
+
+bool DatasetBuilder::names_no_chemistry() const
+{
+    // As the table reads them: a variable's column (one kept apart for its unit too), an
+    // element's the table reads by its symbol.
+    QSet<QString> variables;
+    for (const auto& [canonical, header] : _column_map.chemistry) variables.insert(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        for (const QString& header : headers) variables.insert(header);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) variables.insert(column.header);
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        variables.insert(element.key());
+    const RowUnit units = units_row_unit();
+    std::vector<detail::FieldNaming> fields;
+    fields.reserve(_imported_positions.size());
+    for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
+        const QString& column = _dataset.imported_columns[static_cast<qsizetype>(k)];
+        // A column no header names, named by its place ("Column 3", a sheet without a
+        // header row): nothing says what it holds, and the table is not judged.
+        if (column != _column_map.sample && column == QStringLiteral("Column %1").arg(_imported_positions[k] + 1))
+            return false;
+        fields.push_back({.header = shown_header(column),
+                          .unit = units(_imported_positions[k]),
+                          .variable = variables.contains(column),
+                          .names_samples = _column_map.sample == column});
+        // The first field that names chemistry decides: a wide table is read no further.
+        if (fields.back().variable && !fields.back().names_samples) return false;
+    }
+    return detail::chemistry_fields(fields).empty();
 }
 
 bool DatasetBuilder::holds_correlation_matrix() const

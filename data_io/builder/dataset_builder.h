@@ -67,6 +67,10 @@ struct DatasetFromRowsArguments {
     // a confirmed recipe reads the sheet the user ticked; every other road leaves such a
     // table out.
     bool reads_correlation_matrices = false;
+    // Whether a table no column of which names a chemistry variable is left out, its rows
+    // no samples (a workbook's sheet of derived ratios or of an inventory, beside its
+    // sheets of analyses): the workbook roads ask it, judging each sheet as the review does.
+    bool leaves_out_tables_naming_no_chemistry = false;
     // Where a road reads the rest of its source as a table of its own: set to the line
     // (or worksheet row) at which another table starts under this one, when one does.
     std::int64_t* another_table_at = nullptr;

@@ -738,6 +738,9 @@ private:
     // reads_as_model_path over its chemistry columns and its other columns).
     bool holds_model_output() const;
     bool holds_correlation_matrix() const;
+    // Whether no column names a chemistry variable, by the rule every road judges a
+    // sheet by (detail::chemistry_fields), over this table's reading of its headers.
+    bool names_no_chemistry() const;
     // Whether a row holds a value in a column of a variable.
     bool holds_chemistry_value(std::size_t row) const;
     // The line that counts the measured rows that were given generated names.

@@ -199,11 +199,12 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     bool analysis = false;
     std::size_t analysis_row = 0;
     QString analysis_name;
-    // Where the names were made (a turned table's repeated "2SE"), its first text.
+    // Where the names were made (a turned table's repeated "2SE"), or where the row's
+    // cell of the names is empty (a turned block's "1 RSD" under its material's name, which
+    // heads the measured column alone), its first text.
     const auto name_of = [&](std::size_t row) {
-        return _identifier_index < 0 || _generated_names ? first_text_of(row)
-               : cell_is_empty(row, _identifier_index)
-                   ? QString()
+        return _identifier_index < 0 || _generated_names || cell_is_empty(row, _identifier_index)
+                   ? first_text_of(row)
                    : trim_text(_table.cell(row, _identifier_index, _identifier_column));
     };
     QHash<QString, int> times;

@@ -716,6 +716,10 @@ void DatasetBuilder::warn_missing_chemistry()
         // So are oxides kept apart as fractions: their headers were read.
         for (const QString& header : _oxide_fraction_headers) known.insert(header);
         for (const auto& [header, name] : _oxide_apart_names) known.insert(header);
+        // And so are the columns a recipe keeps apart whose header names a variable (the
+        // review's oxides that add up to 1): the review read them and said why.
+        for (const QString& column : _arguments.columns_kept_apart)
+            if (!detect_columns(QStringList{shown_header(column)}).chemistry.empty()) known.insert(column);
         // An instrument's uncertainties and limits are told of with their family.
         if (!_families.empty())
             for (const QString& column : _dataset.imported_columns)

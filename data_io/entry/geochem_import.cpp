@@ -310,6 +310,7 @@ void append_stacked_sheet_tables(const QString& path, const QString& sheet, std:
                                                           .leading_warnings = sheet_warnings(table->warnings, sheet),
                                                           .row_numbers = table->row_numbers,
                                                           .generated_names_base = name,
+                                                          .leaves_out_tables_naming_no_chemistry = true,
                                                           .another_table_at = &another});
         warn_uncached_formulas(dataset, sheet, table->uncached_formula_counts);
         out.push_back(std::move(dataset));
@@ -372,6 +373,7 @@ std::vector<Dataset> every_sheet_of_xlsx(const QString& path, const std::optiona
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
                                                          .row_numbers = table.row_numbers,
+                                                         .leaves_out_tables_naming_no_chemistry = true,
                                                          .another_table_at = &another});
             warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
             out.push_back(std::move(dataset));
@@ -410,6 +412,7 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
                                                          .row_numbers = table.row_numbers,
+                                                         .leaves_out_tables_naming_no_chemistry = true,
                                                          .another_table_at = &another});
         warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
         out.push_back(std::move(dataset));

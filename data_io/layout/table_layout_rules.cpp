@@ -8,6 +8,9 @@
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/file_name_units.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/recognition/instrument_families.h"
+#include "data_io/recognition/matching_key.h"
+#include "data_io/vocabulary/isotopes.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -287,6 +290,84 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
     const bool held = std::any_of(chemistry.begin(), chemistry.end(), held_by_the_model)
                       || std::any_of(others.begin(), others.end(), held_by_the_model);
     return held && std::any_of(others.begin(), others.end(), computed_along);
+}
+
+bool names_an_isotope_ratio(const QString& header)
+{
+    // Mass before symbol ("87Sr") or after it ("Sr87"), in brackets or not, with an
+    // initial or a measured ratio's mark after it ("i", "(t)", "initial", "m").
+    static const QRegularExpression ratio(
+        QStringLiteral("^\\(?\\s*(?:([0-9]{1,3})\\s*([A-Z][a-z]?)|([A-Z][a-z]?)\\s*-?\\s*([0-9]{1,3}))\\s*/\\s*"
+                       "(?:([0-9]{1,3})\\s*([A-Z][a-z]?)|([A-Z][a-z]?)\\s*-?\\s*([0-9]{1,3}))\\s*\\)?"
+                       "[\\s_]*(?:\\(?\\s*(?:i|t|0|m|n|init|initial|meas|measured|corr|corrected)\\s*\\)?)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = trim_text(header);
+    if (text.size() > 48 || !text.contains(u'/') || detail::marks_an_uncertainty(text)) return false;
+    const QRegularExpressionMatch match = ratio.match(text);
+    if (!match.hasMatch()) return false;
+    const auto side = [&](int mass_first) -> std::optional<std::pair<QString, int>> {
+        const bool first = !match.captured(mass_first).isEmpty();
+        const QString mass = first ? match.captured(mass_first) : match.captured(mass_first + 3);
+        const QString symbol = first ? match.captured(mass_first + 1) : match.captured(mass_first + 2);
+        // The symbol as chemists write it: the case-blind match takes "SR" for no element.
+        if (symbol.isEmpty() || !symbol.front().isUpper() || (symbol.size() == 2 && !symbol.back().isLower()))
+            return std::nullopt;
+        const int number = mass.toInt();
+        if (!is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), number))
+            return std::nullopt;
+        return std::pair{symbol, number};
+    };
+    const auto upper = side(1);
+    const auto lower = side(5);
+    return upper && lower && upper->first == lower->first && upper->second != lower->second;
+}
+
+std::vector<std::size_t> chemistry_fields(const std::vector<FieldNaming>& fields)
+{
+    // An instrument's concentration beside another member of its family ("Mg
+    // Concentration" beside "Mg Error 1s") is its element's, as the import reads it from
+    // the headers the sheet shows.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(fields.size()));
+    for (const FieldNaming& field : fields) shown.append(field.header);
+    const InstrumentFamilies families = instrument_families(shown);
+    // A column of an element no variable reads, in a unit its figures convert from ("Fe
+    // (µg/L)" of a laboratory's sheet of metals), is chemistry too: the import stores it.
+    const auto element_field = [&families](const FieldNaming& field) {
+        if (field.names_samples) return false;
+        if (families.member(trim_text(field.header)) == FamilyMember::concentration) return true;
+        const std::optional<ElementHeader> element = element_header(field.header);
+        if (!element) return false;
+        std::optional<QString> unit = element->unit;
+        if (!unit && field.unit && !field.unit->isEmpty()) unit = field.unit;
+        // A solid's unit too: a soil's carbon and nitrogen in per cent ("C.pct").
+        return unit && (element_column_unit(*unit, true) || element_column_unit(*unit, false));
+    };
+    std::vector<std::size_t> chemistry;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if ((fields[i].variable && !fields[i].names_samples) || element_field(fields[i])) chemistry.push_back(i);
+    if (!chemistry.empty()) return chemistry;
+    // A header that names a variable by itself is chemistry too where the table's figures
+    // or its unit kept the column apart (oxides that add up to 1, fractions not wt.%; a
+    // unit the import does not read).
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!fields[i].names_samples) {
+            const ColumnMap alone = detect_columns(QStringList{fields[i].header});
+            if (!alone.chemistry.empty() || !alone.kept_apart.empty()) chemistry.push_back(i);
+        }
+    if (!chemistry.empty()) return chemistry;
+    // Elements no variable reads under their bare symbols, two or more of them, are the
+    // table's chemistry too, kept under their symbols as every road keeps them.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (const std::optional<ElementHeader> element = element_header(fields[i].header);
+            !fields[i].names_samples && element && !element->unit && !element->bare_capitals && element->symbol == fields[i].header)
+            chemistry.push_back(i);
+    if (chemistry.size() >= 2) return chemistry;
+    chemistry.clear();
+    // An isotope analysis gives its ratios, which no variable reads: they are measured.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!fields[i].names_samples && names_an_isotope_ratio(fields[i].header)) chemistry.push_back(i);
+    return chemistry;
 }
 
 bool reads_as_model_coefficients(const QStringList& across)

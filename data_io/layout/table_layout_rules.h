@@ -61,6 +61,32 @@ inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
 // never read turned.
 bool reads_as_model_coefficients(const QStringList& across);
 
+// One field of a table as its header reads: the text the sheet shows, the unit given it
+// beside that text (a units row's, a recipe's), and whether the header names a chemistry
+// variable the import knows (a column detect_columns reads as one); the column of the
+// names stands among them, as it stands beside an instrument's families.
+struct FieldNaming {
+    QString header;
+    std::optional<QString> unit;
+    bool variable = false;
+    bool names_samples = false;
+};
+// Whether a header is the ratio of two of one element's isotopes found in nature, an
+// isotope analysis's measured figure ("87Sr/86Sr", "143Nd/144Nd", "(206Pb/204Pb)i"):
+// never its uncertainty ("87Sr/86Sr 2SE") nor a ratio of two elements ("La/Yb").
+bool names_an_isotope_ratio(const QString& header);
+// The fields that give a table its chemistry, by their place in `fields` (the caller
+// leaves out the fields not read; the column of the names is never one): a variable's, an
+// instrument's concentration beside another member of its family, an element no variable
+// reads in a unit its figures convert from; where none is, a header that names a variable
+// by itself though the table kept its column apart (oxides that add up to 1); else two
+// bare element symbols or more ("Fe", "V", "Cr" of a mineral's spots); else the isotope
+// ratios. Empty: no field names a chemistry variable, and the table holds no analyses, on
+// every road that judges its sheets (a sheet of figures derived from another's analyses:
+// a grain's Fe3+/∑Fe, a mineral pair's partition coefficients "DLiOpx/Ol"; an inventory of
+// the samples).
+std::vector<std::size_t> chemistry_fields(const std::vector<FieldNaming>& fields);
+
 // Whether a table's records are a model's output rather than analyses (a crystallisation
 // path, a viscosity model along an ascent): ten records at least; three chemistry columns
 // or more filled in nine records in ten, nine in ten of them steady (their figures move

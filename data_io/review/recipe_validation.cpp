@@ -4,7 +4,6 @@
 
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
-#include "data_io/recognition/instrument_families.h"
 
 #include "core/text_utils.h"
 #include "data_io/entry/geochem_import.h"
@@ -342,25 +341,6 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         return QStringLiteral("The sheet holds a matrix of the correlations between its variables (its rows name the "
                               "variables its columns name, its values lie between -1 and 1, with ones on the "
                               "diagonal), not samples.");
-    // An instrument's concentration beside another member of its family ("Mg
-    // Concentration" beside "Mg Error 1s") is its element's, as the import reads it from
-    // the headers the sheet shows.
-    QStringList shown;
-    for (const FieldImportRecipe& field : recipe.fields)
-        if (!field.ignored) shown.append(field.source_header);
-    const InstrumentFamilies families = instrument_families(shown);
-    // A column of an element no variable reads, in a unit its figures convert from ("Fe
-    // (µg/L)" of a laboratory's sheet of metals), is chemistry too: the import stores it.
-    const auto element_field = [&families](const FieldImportRecipe& field) {
-        if (field.role == u"sample_identifier") return false;
-        if (families.member(detail::trimmed(field.source_header)) == FamilyMember::concentration) return true;
-        const std::optional<ElementHeader> element = element_header(field.source_header);
-        if (!element) return false;
-        std::optional<QString> unit = element->unit;
-        if (!unit && field.unit && !field.unit->isEmpty()) unit = field.unit;
-        // A solid's unit too: a soil's carbon and nitrogen in per cent ("C.pct").
-        return unit && (element_column_unit(*unit, true) || element_column_unit(*unit, false));
-    };
     // A model's coefficients (a regression's terms down the sheet's first column, their
     // estimate, error, t and p values across its first row that fills two cells or more,
     // under the rows of a title), whichever way the reading lies.
@@ -423,21 +403,21 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
                                   "variable as a header would: it holds no analyses the import reads.");
         }
     }
+    // The fields that name the sheet's chemistry, by the rule every road judges a
+    // sheet by.
     std::vector<std::int64_t> chemistry;
-    for (const FieldImportRecipe& field : recipe.fields)
-        if (!field.ignored && (field.role == u"chemistry" || element_field(field)))
-            chemistry.push_back(field.source_position);
-    // Elements no variable reads under their bare symbols ("Fe", "V", "Cr" of a mineral's
-    // spots), two or more of them, are the sheet's chemistry too, kept under their symbols
-    // as every road keeps them.
-    if (chemistry.empty()) {
-        std::vector<std::int64_t> bare;
-        for (const FieldImportRecipe& field : recipe.fields)
-            if (!field.ignored && field.role != u"sample_identifier")
-                if (const std::optional<ElementHeader> element = element_header(field.source_header);
-                    element && !element->unit && !element->bare_capitals && element->symbol == field.source_header)
-                    bare.push_back(field.source_position);
-        if (bare.size() >= 2) chemistry = std::move(bare);
+    {
+        std::vector<detail::FieldNaming> naming;
+        std::vector<std::int64_t> positions;
+        for (const FieldImportRecipe& field : recipe.fields) {
+            if (field.ignored) continue;
+            naming.push_back({.header = field.source_header,
+                              .unit = field.unit,
+                              .variable = field.role == u"chemistry",
+                              .names_samples = field.role == u"sample_identifier"});
+            positions.push_back(field.source_position);
+        }
+        for (const std::size_t i : detail::chemistry_fields(naming)) chemistry.push_back(positions[i]);
     }
     if (chemistry.empty())
         return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");

@@ -505,6 +505,9 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         // Whether the table is one analysis down two columns: its sample is named when
         // the file is read, after the file or the sheet, and a sheet says so in its own words.
         bool two_columns = false;
+        // Whether no column names a chemistry variable: the workbook's quick roads leave the
+        // sheet out, as the review's window does (its proposal is imported here as it stands).
+        bool names_no_chemistry = false;
     };
     const LayoutCase cases[] = {
         // A sideways table under a title block.
@@ -607,7 +610,7 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"W1", "W2", "W3"}),
          {},
          texts({"title", "are the header"}),
-         nullptr, nullptr, 0.0, {}, false, "Station"},
+         nullptr, nullptr, 0.0, {}, false, "Station", true, nullptr, nullptr, false, true},
     };
     QTemporaryDir dir;
     for (const LayoutCase& c : cases) {
@@ -651,6 +654,7 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
                                                                  : QStringLiteral("Datos_");
             QStringList expected = c.samples;
             if (c.generate_names) expected.replaceInStrings(stem + u'_', key);
+            if (c.names_no_chemistry && road_name.rfind("workbook", 0) == 0) expected.clear();
             EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
                 << all_warnings(dataset).toStdString();
             for (QString part : c.warnings) {

@@ -274,10 +274,10 @@ TEST(RecordsOnlyAnalyses, AStandardsStatisticsAndSessionLabelsAreNoSamples)
 }
 
 // A table turned on its side: elements down its first column, reference materials
-// across, each followed by its uncertainty ("Uncertainty_BHVO-2", "2SE"). Only the
-// materials are samples; their uncertainties are said once. The same table without
-// uncertainty columns, and a table of samples in rows one of which is named "SD-1",
-// keep every sample.
+// across, each followed by its uncertainty ("Uncertainty_BHVO-2", "2SE"; "1 RSD" on a
+// line under the names, the column's own name blank). Only the materials are samples;
+// their uncertainties are said once. The same table without uncertainty columns, and a
+// table of samples in rows one of which is named "SD-1", keep every sample.
 TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
 {
     const Rows elements{{"La", "15.2", "0.4", "25.1", "0.6", "38.0", "0.9"},
@@ -311,6 +311,18 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
          {}},
         {"reference materials each beside its 2SE",
          turned({"Element", "BHVO-2", "2SE", "BCR-2", "2SE", "AGV-2", "2SE"}, true),
+         {},
+         {std::string("3 rows ") + uncertainties},
+         {},
+         3},
+        // The material's name over its measured column alone, a line under the names
+        // saying what each column holds ("1 RSD" beside each mean).
+        {"reference materials each beside its RSD under a line of what the columns hold",
+         [&] {
+             Rows rows = turned({"Element", "BHVO-2", "", "BCR-2", "", "AGV-2", ""}, true);
+             rows.insert(rows.begin() + 1, {"", "Measured", "1 RSD", "Measured", "1 RSD", "Measured", "1 RSD"});
+             return rows;
+         }(),
          {},
          {std::string("3 rows ") + uncertainties},
          {},

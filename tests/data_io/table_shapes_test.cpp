@@ -669,11 +669,14 @@ TEST(TableShapes, TitleRowsAboveTheHeaderAreSkippedOnEveryRoad)
     std::vector<Dataset> light = detail::datasets_from_xlsx_rows(workbook_path, std::nullopt);
     ASSERT_EQ(light.size(), 1u);
     EXPECT_EQ(names_of(light.front()), names_of(roads.workbook));
-    // A sheet of one column keeps its first row as the header, on both workbook roads.
+    // A sheet of one column keeps its first row as the header, on both workbook roads: it
+    // names the samples, and no variable, so the sheet holds no analyses.
     const QString single = csv_as_workbook(dir, QStringLiteral("single.xlsx"), "Sample\nA\nB\n");
     for (const std::vector<Dataset>& read : {datasets_from_xlsx(single), detail::datasets_from_xlsx_rows(single, std::nullopt)}) {
         ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(names_of(read.front()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        EXPECT_TRUE(read.front().warnings.contains(QStringLiteral("[Datos] Detected sample column: 'Sample'")))
+            << read.front().warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(read.front().samples.empty());
     }
 }
 

@@ -1,9 +1,12 @@
 // The workbook's quick roads (the quick import and the light rows) give the Excel
 // review's answer on the cells they read differently before: formulas without a
-// stored result, dates in a number column, a header of two merged lines.
+// stored result, dates in a number column, a header of two merged lines, and which
+// sheets hold analyses (a sheet of ratios derived from another's is left out).
 
 #include "data_io/entry/geochem_import.h"
+#include "data_io/layout/table_layout_rules.h"
 #include "csv_roads.h"
+#include "table_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -154,6 +157,89 @@ TEST(WorkbookQuickRoads, ADateInANumberColumnIsNamedAndASmallNumberShownAsADateI
         ASSERT_NE(date, extra.end());
         EXPECT_EQ(date->second, QStringLiteral("2024-05-17T06:00:00"));
     }
+}
+
+// A supplement's sheet of figures derived from its analyses, beside the sheet of those
+// analyses, whose elements the ratios' headers name: a grain's Fe3+/∑Fe, a mineral pair's
+// partition coefficients, ratios of elements. No field of it names a chemistry variable,
+// and every road leaves it out; its neighbours that do name one are read as analyses.
+TEST(WorkbookQuickRoads, ASheetOfDerivedRatiosBesideItsAnalysesIsLeftOutOnEveryRoad)
+{
+    using namespace varonite::testing::table_roads;
+    const Rows analyses = {{"Sample", "SiO2", "FeO", "Fe2O3", "MgO", "Li (ppm)", "Sc (ppm)", "La (ppm)", "Yb (ppm)"},
+                           {"X-1", "44.1", "7.9", "1.1", "39.2", "1.8", "14.1", "0.52", "0.31"},
+                           {"X-2", "44.6", "8.1", "0.9", "38.5", "1.6", "15.2", "0.61", "0.29"},
+                           {"X-3", "45.0", "7.7", "1.3", "37.9", "2.1", "13.8", "0.44", "0.35"},
+                           {"X-4", "43.8", "8.3", "1.0", "40.1", "1.5", "16.0", "0.58", "0.27"},
+                           {"X-5", "44.9", "8.0", "1.2", "38.8", "1.9", "14.6", "0.49", "0.33"}};
+    // Five records under `header`, each figure its column's first figure times (1 + row/10).
+    const auto five = [](const std::vector<std::string>& header, const std::vector<double>& first) {
+        Rows rows{header};
+        for (int r = 0; r < 5; ++r) {
+            std::vector<std::string> row{"X-" + std::to_string(r + 1)};
+            for (const double figure : first) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.4f", figure * (1.0 + 0.1 * r));
+                row.emplace_back(text);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    struct Case {
+        std::string what;
+        Rows derived;
+        bool analyses;  // whether the sheet's rows are analyses
+    };
+    const std::vector<Case> cases{
+        {"Fe3+ and Fe2+ per formula unit and Fe3+/∑Fe", five({"Sample", "Fe3+", "Fe2+", "Fe3+/∑Fe"}, {0.0377, 0.1841, 0.17}),
+         false},
+        {"partition coefficients between two minerals",
+         five({"Sample", "DLiOpx/Ol", "DScOpx/Ol", "DLaOpx/Ol", "DYbOpx/Ol"}, {0.86, 8.0, 36.0, 11.8}), false},
+        {"ratios of the elements", five({"Sample", "La/Yb", "(La/Yb)N", "Sc/Li"}, {1.68, 1.13, 7.8}), false},
+        // The neighbours.
+        {"isotope ratios with their errors",
+         five({"Sample", "87Sr/86Sr", "±2se", "143Nd/144Nd", "±2se (2)"}, {0.70312, 0.000011, 0.51301, 0.000008}), true},
+        {"a ratio beside the elements it names", five({"Sample", "La/Yb", "La (ppm)", "Yb (ppm)"}, {1.68, 0.52, 0.31}),
+         true},
+        {"bare element symbols of a mineral's spots", five({"Sample", "Fe", "V", "Cr"}, {1021.0, 35.0, 480.0}), true},
+        {"oxides as fractions of one", five({"Sample", "SiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"},
+                                            {0.491, 0.152, 0.101, 0.081, 0.112, 0.031}),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = write_sheets(dir, QStringLiteral("supplement.xlsx"), {{"Analyses", analyses}, {"Derived", c.derived}});
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            std::size_t derived = 0;
+            std::size_t measured = 0;
+            for (const Dataset& dataset : road.datasets)
+                (dataset.source_sheet_name == u"Derived" ? derived : measured) += dataset.samples.size();
+            EXPECT_EQ(measured, 5u);
+            EXPECT_EQ(derived, c.analyses ? 5u : 0u);
+            if (!c.analyses && road.name == "review")
+                EXPECT_TRUE(says(road, QStringLiteral("No field of this worksheet names a chemistry variable")));
+            else if (!c.analyses)
+                EXPECT_TRUE(says(road, QStringLiteral("it holds no analyses, and its rows were not imported as samples")));
+        }
+    }
+}
+
+// Which headers are an isotope analysis's ratios: two of one element's isotopes found in
+// nature, never their uncertainty nor a ratio of two elements or of a phase's coefficients.
+TEST(WorkbookQuickRoads, AnIsotopeRatioIsTwoOfOneElementsIsotopes)
+{
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"87Sr/86Sr", true},        {"143Nd/144Nd", true},   {"(206Pb/204Pb)i", true}, {"Sr87/Sr86", true},
+        {" 176Hf/177Hf ", true},    {"87Sr/86Sr(t)", true},  {"87Sr/86Sr 2SE", false}, {"±2se", false},
+        {"La/Yb", false},           {"143Nd/144Sm", false},  {"87Sr/87Sr", false},     {"90Sr/86Sr", false},
+        {"Fe3+/∑Fe", false},        {"DLiOpx/Ol", false},    {"87SR/86SR", false},     {"87Sr/86Sr ± 2σ", false},
+    };
+    for (const auto& [header, ratio] : cases)
+        EXPECT_EQ(detail::names_an_isotope_ratio(QString::fromUtf8(header)), ratio) << header;
 }
 
 }  // namespace
