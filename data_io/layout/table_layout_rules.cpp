@@ -381,9 +381,18 @@ bool reads_as_model_coefficients(const QStringList& across)
             out.insert_or_assign(QString::fromUtf16(label).toStdString(), kind);  // a later entry stands
         return out;
     }();
+    static const QSet<QString> error_abbreviations = [] {
+        QSet<QString> out;
+        for (const char16_t* label : model_error_abbreviations()) out.insert(QString::fromUtf16(label));
+        return out;
+    }();
     std::array<bool, 4> kinds{};
     std::string key;
     for (const QString& text : across) {
+        if (text.size() <= 4 && error_abbreviations.contains(text.trimmed())) {
+            kinds[1] = true;
+            continue;
+        }
         key.clear();
         if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
             for (const QChar c : text) {

@@ -48,6 +48,12 @@ const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels()
     return labels;
 }
 
+const std::vector<const char16_t*>& model_error_abbreviations()
+{
+    static const std::vector<const char16_t*> labels{u"SE", u"se", u"S.E.", u"s.e.", u"S.E", u"s.e"};
+    return labels;
+}
+
 const std::vector<const char16_t*>& uncertainty_label_words()
 {
     static const std::vector<const char16_t*> words{u"deviation", u"deviations", u"uncertainties", u"precision",

@@ -26,6 +26,9 @@ const std::vector<const char16_t*>& calculation_labels();
 // estimate, its standard error, its t and p values), by what each gives: 0 the
 // estimate, 1 its error, 2 the t statistic, 3 the p value.
 const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels();
+// The standard error's abbreviation in such a table, as written ("SE", "s.e."): never
+// selenium's "Se", which a case-blind key would take for it.
+const std::vector<const char16_t*>& model_error_abbreviations();
 // Words (lower-cased) of the label of an analysis's uncertainties besides those of a
 // header's (vocabulary/qualifiers, uncertainty_words): "Deviation_BHVO-2".
 const std::vector<const char16_t*>& uncertainty_label_words();

@@ -897,8 +897,8 @@ TEST(LayoutTables, AModelsCoefficientsUnderATableAreNoSamplesOnAnyRoad)
 }
 
 // A model's coefficients (the terms down column A, their estimate, error, t and p
-// values across) are no table of samples, and are never read turned; a sideways table of
-// samples beside it still is.
+// values across, the error spelled out or "SE") are no table of samples, and are never
+// read turned; a sideways table of samples beside it still is.
 TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
 {
     QTemporaryDir dir;
@@ -912,8 +912,11 @@ TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
     // The same under a title and a blank row, as a statistics program's report pastes it.
     Rows titled{{"Linear model of Na2O"}, {}};
     titled.insert(titled.end(), model.begin(), model.end());
+    // Headed as another program heads it, the error abbreviated "SE" (no selenium).
+    Rows abbreviated = model;
+    abbreviated.front() = {"Term", "Estimate", "SE", "t", "p"};
     int n = 0;
-    for (const Rows& rows : {model, titled}) {
+    for (const Rows& rows : {model, titled, abbreviated}) {
         const Files files = write_table(dir, QStringLiteral("model_%1").arg(++n), rows);
         for (const QString& path : {files.csv, files.workbook}) {
             for (const FileRoad& road : every_road_of_file(path)) {
