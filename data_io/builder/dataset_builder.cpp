@@ -153,6 +153,12 @@ Dataset DatasetBuilder::build()
                             "was not imported."));
         return std::move(_dataset);
     }
+    if (!_arguments.reads_correlation_matrices && holds_viscosity_model()) {
+        warn(QStringLiteral("The table holds a viscosity model's figures rather than analyses: its columns A, B and C "
+                            "are the model's parameters, and a column beside them is the viscosity they give at the "
+                            "temperature beside it. It was not imported."));
+        return std::move(_dataset);
+    }
     build_samples();
     summarize_censored_values();
     return std::move(_dataset);
@@ -202,6 +208,29 @@ bool DatasetBuilder::holds_model_output() const
             others.push_back(figures_of(position));
     }
     return detail::reads_as_model_path(chemistry_figures, others);
+}
+
+bool DatasetBuilder::holds_viscosity_model() const
+{
+    constexpr std::size_t kRecordsLooked = 64;
+    constexpr std::size_t kColumnsLooked = 256;
+    QStringList headers;
+    for (const QString& column : _dataset.imported_columns) {
+        if (headers.size() >= static_cast<qsizetype>(kColumnsLooked)) break;
+        headers.append(shown_header(column));
+    }
+    if (!detail::heads_viscosity_parameters(headers)) return false;
+    std::vector<std::size_t> records;
+    for (std::size_t row = 0; row < _table.size() && records.size() < kRecordsLooked; ++row)
+        if (!row_is_blank(row)) records.push_back(row);
+    std::vector<std::vector<double>> columns;
+    for (qsizetype k = 0; k < headers.size(); ++k) {
+        std::vector<double> figures;
+        figures.reserve(records.size());
+        for (const std::size_t row : records) figures.push_back(cell_number(row, _imported_positions[static_cast<std::size_t>(k)]));
+        columns.push_back(std::move(figures));
+    }
+    return detail::reads_as_viscosity_model(headers, columns);
 }
 
 bool DatasetBuilder::names_no_chemistry() const

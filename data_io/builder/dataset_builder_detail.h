@@ -737,6 +737,8 @@ private:
     // Whether the table's records are a model's output rather than analyses (layout's
     // reads_as_model_path over its chemistry columns and its other columns).
     bool holds_model_output() const;
+    // Whether the table is a viscosity model's figures (reads_as_viscosity_model).
+    bool holds_viscosity_model() const;
     bool holds_correlation_matrix() const;
     // Whether no column names a chemistry variable, by the rule every road judges a
     // sheet by (detail::chemistry_fields), over this table's reading of its headers.

@@ -292,6 +292,62 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
     return held && std::any_of(others.begin(), others.end(), computed_along);
 }
 
+namespace {
+
+// The place of "A" where "A", "B", "C" head three columns side by side.
+std::optional<qsizetype> viscosity_parameters_at(const QStringList& headers)
+{
+    for (qsizetype i = 0; i + 2 < headers.size(); ++i)
+        if (headers[i].trimmed() == u"A" && headers[i + 1].trimmed() == u"B" && headers[i + 2].trimmed() == u"C")
+            return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool heads_viscosity_parameters(const QStringList& headers) { return viscosity_parameters_at(headers).has_value(); }
+
+bool reads_as_viscosity_model(const QStringList& headers, const std::vector<std::vector<double>>& columns)
+{
+    constexpr std::size_t kRecordsLooked = 64;
+    constexpr std::size_t kFewestRecords = 5;
+    const std::optional<qsizetype> at = viscosity_parameters_at(headers);
+    if (!at || columns.size() < static_cast<std::size_t>(headers.size())) return false;
+    const auto column = [&](qsizetype k) -> const std::vector<double>& { return columns[static_cast<std::size_t>(k)]; };
+    const std::vector<double>& a = column(*at);
+    const std::vector<double>& b = column(*at + 1);
+    const std::vector<double>& c = column(*at + 2);
+    const auto near = [](double figure, double expected) {
+        return std::abs(figure - expected) <= 0.01 * std::max(1.0, std::abs(expected));
+    };
+    for (qsizetype t = 0; t < headers.size(); ++t) {
+        if (t >= *at && t <= *at + 2) continue;
+        for (const double offset : {0.0, 273.15}) {
+            for (qsizetype y = 0; y < headers.size(); ++y) {
+                if (y == t || (y >= *at && y <= *at + 2)) continue;
+                std::size_t filled = 0;
+                std::size_t given = 0;
+                const std::size_t records =
+                    std::min({a.size(), b.size(), c.size(), column(t).size(), column(y).size(), kRecordsLooked});
+                for (std::size_t r = 0; r < records; ++r) {
+                    const double kelvin = column(t)[r] + offset;
+                    const double figure = column(y)[r];
+                    if (!std::isfinite(a[r]) || !std::isfinite(b[r]) || !std::isfinite(c[r]) || !std::isfinite(kelvin)
+                        || !std::isfinite(figure))
+                        continue;
+                    ++filled;
+                    if (kelvin - c[r] <= 0.0) continue;
+                    const double log_viscosity = a[r] + b[r] / (kelvin - c[r]);
+                    if (near(figure, log_viscosity) || (figure > 0.0 && near(std::log10(figure), log_viscosity)))
+                        ++given;
+                }
+                if (given >= kFewestRecords && 5 * given >= 4 * filled) return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool names_an_isotope_ratio(const QString& header)
 {
     // Mass before symbol ("87Sr") or after it ("Sr87"), in brackets or not, with an

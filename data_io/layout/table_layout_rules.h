@@ -61,6 +61,17 @@ inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
 // never read turned.
 bool reads_as_model_coefficients(const QStringList& across);
 
+// Whether a table's records are a viscosity model's figures rather than analyses: three
+// columns headed "A", "B" and "C" side by side, the parameters of the model's equation
+// (log η = A + B / (T − C), T in kelvin), beside a temperature (in kelvin or in °C) and a
+// column the equation gives at it (log η, or η itself), in five records at least and four
+// in five of those that fill them. B and C there are no boron and carbon. `headers`:
+// the columns' names across, in order; `columns`: each column's figures by record, NaN
+// where a record gives none.
+bool reads_as_viscosity_model(const QStringList& headers, const std::vector<std::vector<double>>& columns);
+// Whether any three headers side by side are "A", "B", "C": only then are the figures asked.
+bool heads_viscosity_parameters(const QStringList& headers);
+
 // One field of a table as its header reads: the text the sheet shows, the unit given it
 // beside that text (a units row's, a recipe's), and whether the header names a chemistry
 // variable the import knows (a column detect_columns reads as one); the column of the

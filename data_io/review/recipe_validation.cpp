@@ -462,6 +462,39 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
                                   "beside a parameter it holds on every record (a temperature, a pressure, a viscosity "
                                   "or the model's step).");
     }
+    // A viscosity model's figures (its parameters A, B and C beside a temperature and the
+    // viscosity they give), judged as every road judges them.
+    {
+        constexpr std::size_t kRecordsLooked = 64;
+        QStringList headers;
+        std::vector<std::int64_t> positions;
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (!field.ignored) {
+                headers.append(field.source_header);
+                positions.push_back(field.source_position);
+            }
+        if (detail::heads_viscosity_parameters(headers)) {
+            std::vector<std::vector<double>> columns;
+            for (const std::int64_t position : positions) {
+                std::vector<double> figures;
+                for (const std::int64_t record : recipe.record_positions) {
+                    if (figures.size() >= kRecordsLooked) break;
+                    const WorkbookScalar value = _observable_value(_oriented_cell(sheet, recipe.orientation, position, record));
+                    double figure = std::numeric_limits<double>::quiet_NaN();
+                    if (const double* number = std::get_if<double>(&value)) figure = *number;
+                    else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
+                    else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
+                        figure = parse_number(*text);
+                    figures.push_back(figure);
+                }
+                columns.push_back(std::move(figures));
+            }
+            if (detail::reads_as_viscosity_model(headers, columns))
+                return QStringLiteral("The sheet holds a viscosity model's figures rather than analyses: its columns A, "
+                                      "B and C are the model's parameters, and a column beside them is the viscosity "
+                                      "they give at the temperature beside it.");
+        }
+    }
     const auto holds_number = [](const WorkbookScalar& value) {
         if (std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value)) return true;
         const QString* text = std::get_if<QString>(&value);

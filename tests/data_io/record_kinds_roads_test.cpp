@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -287,6 +288,54 @@ TEST(RecordKinds, AModelIsToldByItsParametersAndSmoothStepsNeverByACounter)
     for (const FileRoad& road : every_road_of_file(path)) {
         SCOPED_TRACE(traced(road));
         EXPECT_EQ(static_cast<std::size_t>(sample_names_of(road).size()), silica.size());
+    }
+}
+
+// A viscosity model's sheet: each vent's whole-rock MgO beside the parameters A, B and C of
+// the model's equation (log η = A + B / (T − C), T in kelvin), a temperature in °C and the
+// viscosity they give there, as log η or as η. Its rows are no analyses on any road, and
+// its B and C no boron and carbon. Beside it, columns so headed whose figures the equation
+// does not give, and a table of boron and carbon, are analyses.
+TEST(RecordKinds, AViscosityModelsParametersBesideTheViscosityTheyGiveAreNoAnalyses)
+{
+    const auto vents = [](const std::string& last, bool logarithm, bool follows) {
+        Rows rows{{"Vent", "MgO", "A", "B", "C", "T", last}};
+        for (int k = 0; k < 8; ++k) {
+            const double a = -3.69 + 0.12 * k;
+            const double b = 6737.9 - 380.0 * k;
+            const double c = 456.1 + 31.0 * k;
+            const double t = 1056.0 + 7.0 * k;
+            const double log_eta = a + b / (t + 273.15 - c);
+            const double given = follows ? (logarithm ? log_eta : std::pow(10.0, log_eta)) : 2.0 + 0.37 * ((k * 5) % 8);
+            rows.push_back({"F17-" + std::string(1, static_cast<char>('A' + k)), figure(2.1 + 0.4 * k), figure(a),
+                            figure(b), figure(c), figure(t), figure(given)});
+        }
+        return rows;
+    };
+    Rows boron{{"Sample", "B", "C", "SiO2", "MgO"}};
+    for (int k = 0; k < 8; ++k)
+        boron.push_back({"S-" + std::to_string(k + 1), figure(12.0 + k), figure(0.3 + 0.05 * k), figure(50.1 + 0.3 * k),
+                         figure(7.2 - 0.2 * k)});
+    struct Case {
+        const char* what;
+        Rows rows;
+        std::size_t samples;
+    };
+    const std::vector<Case> cases{
+        {"the model's log viscosity", vents("log eta", true, true), 0},
+        {"the model's viscosity", vents("eta", false, true), 0},
+        {"columns A, B and C beside figures the equation does not give", vents("log eta", true, false), 8},
+        {"boron and carbon beside the oxides", boron, 8},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_every_road(dir, "viscosity_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            EXPECT_EQ(static_cast<std::size_t>(sample_names_of(road).size()), c.samples);
+            EXPECT_EQ(lines_holding(road, QStringLiteral("a viscosity model's figures")), c.samples == 0 ? 1 : 0);
+        });
     }
 }
 
