@@ -8,7 +8,7 @@
 #include "core/value_conversions.h"
 #include "platform/memory_allocator.h"
 #include "projects/earlier_units.h"
-#include "projects/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "projects/project_file_detail.h"
 #include "projects/project_sections.h"
 #include "projects/project_values.h"

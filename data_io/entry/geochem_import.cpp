@@ -6,6 +6,7 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/rows/csv_grid.h"
+#include "data_io/tables/csv_file_bytes.h"
 #include "data_io/rows/quick_sheet_table.h"
 #include "data_io/rows/sample_naming.h"
 #include "data_io/layout/two_column_analysis.h"
@@ -154,6 +155,7 @@ std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& first,
         grid = nullptr;
         if (another > 0 && (stacked = detail::read_csv_grid_from_line(path, another))) grid = &*stacked;
     }
+    detail::refuse_text_cut_short(first, path);
     return out;
 }
 

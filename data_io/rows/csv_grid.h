@@ -12,12 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varonite::detail {
+
+struct MappedText;  // data_io/tables/csv_file_bytes.h
 
 // A CSV file as one flat grid of the cells under the named columns, row after row.
 // A cell is a span of the file's UTF-8 bytes (or of `unescaped`, for a quoted cell
@@ -35,6 +38,9 @@ struct CsvGrid {
 
     QStringList keys;
     QByteArray bytes;  // the file without its byte order mark
+    // The file mapped rather than read, where `bytes` is a view of it: kept as long as
+    // the grid. What the file lost while it was read (cut()) makes the reading void.
+    std::shared_ptr<const MappedText> mapped;
     std::string unescaped;
     // The cells, a row of keys.size() after another: of a file read in one run, in
     // `cells`; of a large file read in pieces at once, in a list a piece, kept as read

@@ -1,9 +1,12 @@
 #include "data_io/tables/csv_file_bytes.h"
 
+#include "core/errors.h"
+#include "core/text_utils.h"
 #include "platform/thread_parts.h"
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -160,6 +163,63 @@ std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& byte
         if (looked.first_wide == size && part.first_wide < part.to) looked.first_wide = part.first_wide;
     }
     return looked;
+}
+
+std::optional<BytesLookedAt> map_in_parts(const QString& path, qsizetype size, QByteArray& bytes,
+                                          std::shared_ptr<const MappedText>& mapped)
+{
+    const LargeFileCuts cuts = large_file_cuts();
+    if (size < cuts.parted_read_bytes) return std::nullopt;
+    auto text = std::make_shared<MappedText>(path);
+    if (!text->file.open(QIODevice::ReadOnly)) return std::nullopt;
+    text->view = MappedFile::map(text->file.handle(), static_cast<std::size_t>(size));
+    if (!text->view) return std::nullopt;
+    const MappedFile* file = text->view.get();
+    const std::size_t parts = read_parts_for(size, cuts);
+    struct Part {
+        qsizetype from = 0, to = 0;
+        qsizetype first_nul = -1, first_wide = 0;
+    };
+    std::vector<Part> looked_at(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        looked_at[p].from = size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p);
+        looked_at[p].to = p + 1 == parts ? size : size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p + 1);
+    }
+    const char* data = file->data();
+    run_parts_on_threads(parts, [&](std::size_t p) {
+        Part& part = looked_at[p];
+        // A few megabytes at a time, faulted in together and looked through while they
+        // are still in the processor's cache.
+        constexpr qsizetype kLookedAtOnce = qsizetype(4) << 20;
+        part.first_wide = part.to;
+        for (qsizetype from = part.from; from < part.to; from += kLookedAtOnce) {
+            const qsizetype to = std::min(part.to, from + kLookedAtOnce);
+            file->fault_in(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+            if (part.first_nul < 0)
+                if (const void* nul = std::memchr(data + from, '\0', static_cast<std::size_t>(to - from)))
+                    part.first_nul = static_cast<const char*>(nul) - data;
+            if (part.first_wide == part.to)
+                if (const qsizetype wide = first_wide_byte(data, from, to); wide < to) part.first_wide = wide;
+        }
+    });
+    BytesLookedAt looked{-1, size};
+    for (const Part& part : looked_at) {
+        if (looked.first_nul < 0 && part.first_nul >= 0) looked.first_nul = part.first_nul;
+        if (looked.first_wide == size && part.first_wide < part.to) looked.first_wide = part.first_wide;
+    }
+    // A view: every change to the text (a NUL left out, a header joined) makes a copy of
+    // its own, as a shared text's change does.
+    bytes = QByteArray::fromRawData(data, size);
+    mapped = std::move(text);
+    return looked;
+}
+
+void refuse_text_cut_short(const CsvGrid& grid, const QString& path)
+{
+    if (!grid.mapped || !grid.mapped->view->cut_short()) return;
+    throw OsError(QStringLiteral("File %1 was cut short while it was read (another program was writing it): nothing "
+                                 "was imported. Import it again once that program is done with it.")
+                      .arg(quoted_text(QFileInfo(path).fileName())));
 }
 
 bool holds_byte(const char* data, qsizetype size, char byte)

@@ -2,10 +2,15 @@
 // A CSV file's bytes read in parts side by side, and looked through on the way: for
 // NUL bytes left by damage and for text beyond ASCII, whose UTF-8 is then checked.
 
+#include "data_io/rows/csv_grid.h"
+#include "platform/mapped_file.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 namespace varonite::detail {
@@ -41,6 +46,25 @@ struct BytesLookedAt {
 // read on the way. Nothing for a small file, or where a part could not be read whole
 // (the file shrank, or a handle failed): the caller then reads it from the start.
 std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes);
+
+// A file's text mapped rather than read, with the handle the mapping stays open on.
+struct MappedText {
+    QFile file;
+    std::unique_ptr<MappedFile> view;
+    explicit MappedText(const QString& path) : file(path) {}
+};
+
+// Maps a large file of `size` bytes (MappedFile) instead of reading it, `bytes` then a
+// view of the mapping that `mapped` keeps, and looks at its bytes as read_in_parts does,
+// a part per thread, each faulting in its own stretch of the mapping. Nothing for a
+// small file or one that cannot be mapped: the caller reads it.
+std::optional<BytesLookedAt> map_in_parts(const QString& path, qsizetype size, QByteArray& bytes,
+                                          std::shared_ptr<const MappedText>& mapped);
+
+// Raises OsError where the grid's text is a mapping of a file that another program cut
+// short while it was read: the bytes past the cut read as zeros, and what was read from
+// them is not the file's.
+void refuse_text_cut_short(const CsvGrid& grid, const QString& path);
 
 // The first byte of [from, to) with its top bit set, or `to`: eight bytes at a time.
 qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to);

@@ -386,8 +386,11 @@ void release_grid(CsvGrid& grid)
 
 CsvGrid read_csv_grid(const QString& path)
 {
-    auto [bytes, dialect] = read_csv_bytes(path);
-    return grid_of_text(path, std::move(bytes), dialect);
+    std::shared_ptr<const MappedText> mapped;
+    auto [bytes, dialect] = read_csv_bytes(path, &mapped);
+    CsvGrid grid = grid_of_text(path, std::move(bytes), dialect);
+    grid.mapped = std::move(mapped);
+    return grid;
 }
 
 std::optional<CsvGrid> read_csv_grid_from_line(const QString& path, std::int64_t line)
@@ -447,10 +450,12 @@ QStringList read_csv_header_keys(const QString& path)
 
 CsvReading read_csv_once(const QString& path)
 {
-    auto [bytes, dialect] = read_csv_bytes(path);
+    std::shared_ptr<const MappedText> mapped;
+    auto [bytes, dialect] = read_csv_bytes(path, &mapped);
     CsvReading reading;
     try {
         reading.grid = grid_of_text(path, bytes, dialect);
+        reading.grid->mapped = std::move(mapped);
         reading.keys = reading.grid->keys;
     } catch (...) {
         // A fault past the header belongs to the datasets, as a second reading would

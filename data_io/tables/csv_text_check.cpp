@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -290,7 +291,7 @@ void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
 // read already looked.
 void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsizetype> first_nul)
 {
-    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
+    while (!bytes.isEmpty() && std::as_const(bytes).back() == '\x1A') bytes.chop(1);
     const char* data = bytes.constData();
     qsizetype at = -1;
     if (first_nul) {
@@ -332,7 +333,7 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsiz
     }
     bytes.truncate(kept);
     dialect.nul_bytes = nuls;
-    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
+    while (!bytes.isEmpty() && std::as_const(bytes).back() == '\x1A') bytes.chop(1);
 }
 
 // A run of NUL bytes may stand where a line ended and the next began (a record's end
@@ -372,7 +373,7 @@ void break_records_at_damage(QByteArray& bytes, CsvDialect& dialect)
 
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
-std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
+std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path, std::shared_ptr<const MappedText>* mapped)
 {
     const QFileInfo info(path);
     if (info.isDir())
@@ -390,15 +391,23 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     if (file.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
-    // Read into a block of the file's size whose pages come in large: faulting tens of
-    // megabytes in page by page costs more than copying them. A file that grew since
-    // its size was taken is read on to its end.
-    // The heap this thread takes the text from is marked the same way, so that the
-    // block's first and last large pages come in large as well.
-    advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    std::optional<BytesLookedAt> looked = read_in_parts(path, bytes);
+    // A large file is mapped where the caller keeps the mapping: its pages are the
+    // system's cache of the file, where a copy would fault in as many fresh ones (a
+    // million analyses' 390 MB, 95,000 pages). A file that grew since its size was taken
+    // is read on to its end either way.
+    QByteArray bytes;
+    std::optional<BytesLookedAt> looked;
+    if (mapped) looked = map_in_parts(path, file.size(), bytes, *mapped);
+    if (!looked) {
+        // Read into a block of the file's size whose pages come in large: faulting tens of
+        // megabytes in page by page costs more than copying them. The heap this thread
+        // takes the text from is marked the same way, so that the block's first and last
+        // large pages come in large as well.
+        advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
+        bytes = QByteArray(file.size(), Qt::Uninitialized);
+        advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        looked = read_in_parts(path, bytes);
+    }
     if (!looked) {
         populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
         qint64 got = 0;
@@ -439,7 +448,12 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                     + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
     }
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // A view of the mapping starts past the mark instead of being copied without it.
+        const bool view = mapped && *mapped && bytes.constData() == (*mapped)->view->data();
+        if (view) bytes = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
+        else bytes.remove(0, 3);
+    }
 
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);

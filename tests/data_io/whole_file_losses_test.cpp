@@ -14,12 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <memory>
 
 using namespace varonite;
 using varonite::testing::expect_every_csv_road_gives;
@@ -342,7 +347,113 @@ TEST(WholeFileLosses, AFileReadInPartsFindsItsFirstNulAndWideByteWhereverTheyLie
         EXPECT_EQ(bytes, body);
         EXPECT_EQ(looked->first_nul, c.nul);
         EXPECT_EQ(looked->first_wide, c.wide >= 0 ? c.wide : kSize);
+        // Mapped instead of read, it is looked at alike, and a zero byte follows it.
+        QByteArray view;
+        std::shared_ptr<const detail::MappedText> mapped;
+        const std::optional<detail::BytesLookedAt> seen = detail::map_in_parts(path, kSize, view, mapped);
+        ASSERT_TRUE(seen.has_value());
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(view, body);
+        EXPECT_EQ(view.constData()[kSize], '\0');
+        EXPECT_EQ(seen->first_nul, c.nul);
+        EXPECT_EQ(seen->first_wide, looked->first_wide);
     }
+}
+
+// A large file's text is mapped rather than read: every change the reading makes to it
+// (a byte order mark, a NUL left out, end-of-file marks, a grouped header joined) is made
+// on a copy of its own, and every road reads what it reads from the same file read in
+// one run. Files of whole pages end as the others do.
+TEST(WholeFileLosses, AMappedFileReadsAsTheSameFileReadInOneRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray rows;
+    for (int r = 1; r <= 8000; ++r) rows += "M-" + QByteArray::number(r) + ",50." + QByteArray::number(r % 10) + ",1.2\n";
+    // A last line without its line end that fills the last page to its end.
+    QByteArray whole_pages = "Sample,SiO2,TiO2\n" + rows;
+    whole_pages += "Z-" + QByteArray((4096 - (whole_pages.size() + 11) % 4096) % 4096, 'x') + ",50.1,1.2";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"plain", "Sample,SiO2,TiO2\n" + rows},
+        {"byte order mark", "\xEF\xBB\xBFSample,SiO2,TiO2\n" + rows},
+        {"end-of-file marks", "Sample,SiO2,TiO2\n" + rows + "\x1A\x1A"},
+        {"a NUL inside", "Sample,SiO2,TiO2\n" + rows.left(2000) + QByteArray(3, '\0') + rows.mid(2000)},
+        {"whole pages, no line end", whole_pages},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        if (std::string_view(name).starts_with("whole")) ASSERT_EQ(text.size() % 4096, 0);
+        const QString path = write_text(dir, QStringLiteral("mapped.csv"), text);
+        const CsvRoads read = through_csv_roads(path);
+        CsvRoads mapped;
+        {
+            const CutLikeALargeFile cut;
+            const detail::CsvGrid grid = detail::read_csv_grid(path);
+            EXPECT_TRUE(grid.mapped) << "mapped as a large file is";
+            mapped = through_csv_roads(path);
+        }
+        ASSERT_EQ(mapped.import.size(), read.import.size());
+        for (const auto& [road, one, other] :
+             {std::tuple<const char*, const Dataset*, const Dataset*>{"file import", &mapped.import[0], &read.import[0]},
+              {"quick import", &mapped.quick[0], &read.quick[0]},
+              {"rows", &mapped.rows, &read.rows}}) {
+            SCOPED_TRACE(road);
+            ASSERT_EQ(names_of(*one), names_of(*other));
+            EXPECT_EQ(one->warnings, other->warnings);
+            // The same values under the same names, a missing value (NaN) as missing.
+            for (std::size_t k = 0; k < one->samples.size(); ++k) {
+                const auto& mine = one->samples[k]->chemistry;
+                const auto& theirs = other->samples[k]->chemistry;
+                ASSERT_EQ(mine.size(), theirs.size()) << k;
+                for (auto a = mine.begin(), b = theirs.begin(); a != mine.end(); ++a, ++b) {
+                    ASSERT_EQ(a->first, b->first) << k;
+                    ASSERT_TRUE(a->second == b->second || (std::isnan(a->second) && std::isnan(b->second)))
+                        << k << " " << a->first.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// Another program cuts a large file short while it is read from its mapping: the bytes
+// past the cut read as zeros instead of ending the program, and the reading is refused
+// rather than imported. A file that only grew meanwhile keeps the bytes read.
+TEST(WholeFileLosses, AMappedFileCutShortWhileReadIsRefusedNotImported)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample,SiO2,TiO2\n");
+    for (int r = 1; r <= 4000; ++r) body += "K-" + QByteArray::number(r) + ",50.1,1.03\n";
+    const QString path = write_text(dir, QStringLiteral("cortado.csv"), body);
+    {
+        const detail::CsvGrid grid = detail::read_csv_grid(path);
+        ASSERT_TRUE(grid.mapped);
+        EXPECT_NO_THROW(detail::refuse_text_cut_short(grid, path));
+        ASSERT_TRUE(QFile::resize(path, 100));
+        // Every cell read again, as the samples are built: no bus error.
+        std::size_t zeros = 0;
+        for (std::size_t row = 0; row < grid.rows; ++row)
+            for (qsizetype column = 0; column < grid.keys.size(); ++column)
+                for (const char c : grid.view(row, static_cast<std::size_t>(column))) zeros += c == '\0';
+        EXPECT_GT(zeros, 0u);
+        try {
+            detail::refuse_text_cut_short(grid, path);
+            ADD_FAILURE() << "no refusal";
+        } catch (const OsError& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("File 'cortado.csv' was cut short while it was read")))
+                << error.message().toStdString();
+        }
+    }
+    write_text(dir, QStringLiteral("cortado.csv"), body);
+    const detail::CsvGrid grid = detail::read_csv_grid(path);
+    ASSERT_TRUE(grid.mapped);
+    QFile grown(path);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    ASSERT_GT(grown.write("K-4001,50.2,1.04\n"), 0);
+    grown.close();
+    EXPECT_NO_THROW(detail::refuse_text_cut_short(grid, path));
+    EXPECT_EQ(grid.rows, 4000u);
 }
 
 // Text of two-, three- and four-byte characters nearly throughout: wherever the parts

@@ -1,8 +1,9 @@
 #pragma once
 // A read-only view of a regular file's bytes, mapped instead of copied into a fresh
-// buffer where the system allows it: a large project then costs no new pages for its
-// text, only those of the page cache it already sits in. The pages a reader has
-// touched count as the process's resident memory until release_resident_pages.
+// buffer where the system allows it: a large project or table then costs no new pages
+// for its text, only those of the page cache it already sits in. The pages a reader has
+// touched count as the process's resident memory until release_resident_pages. A zero
+// byte follows the bytes, as it follows a text read into memory.
 //
 // Another program may shrink the file, or the disk fail, while the view is read. The
 // pages that can no longer be read then read as zeros and `intact()` turns false,
@@ -31,6 +32,12 @@ public:
     // False once a page of the view could not be read, or when the file no longer
     // has the size it was mapped with.
     bool intact() const;
+    // Whether the view lost bytes of the file: a page could not be read, or the file is
+    // now shorter than the view. A file that only grew keeps the view's bytes.
+    bool cut_short() const;
+    // Reads the pages of [from, to) into the view at once, from the system's cache or the
+    // disk, rather than one fault after another as they are read; a hint only.
+    void fault_in(std::size_t from, std::size_t to) const;
     // Lets the process's resident memory go of the pages read so far. The bytes stay
     // the file's: a page read again comes back from the file (most often still in the
     // system's cache), so a reader may call this at any time, however far it has got.
@@ -42,7 +49,7 @@ private:
     int _descriptor;
     const char* _data;
     std::size_t _size;
-    std::size_t _mapped;  // whole pages
+    std::size_t _mapped;  // whole pages of the file; a page of zeros follows them
     int _guard;           // its slot among the guarded ranges
 };
 

@@ -2,7 +2,7 @@
 // for what it cannot map, and a file that shrinks or grows underneath marks the view
 // instead of ending the process.
 
-#include "projects/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <gtest/gtest.h>
 

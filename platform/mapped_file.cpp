@@ -1,5 +1,6 @@
-#include "projects/mapped_file.h"
+#include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -111,12 +112,20 @@ std::unique_ptr<MappedFile> MappedFile::map(int descriptor, std::size_t size)
     // Not populated: a populated view makes the whole text resident at once, on top of
     // what the reader builds from it. The system is told to read ahead instead, so the
     // faults while the text is read find its pages in the page cache.
-    void* data = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (data == MAP_FAILED) return nullptr;
+    // Room for the file's pages and a page of zeros after them, the file mapped over its
+    // start: a reader that looks one byte past the end finds a zero there, even where
+    // the file fills its last page.
+    void* room = ::mmap(nullptr, mapped + static_cast<std::size_t>(page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    void* data = ::mmap(room, mapped, PROT_READ, MAP_PRIVATE | MAP_FIXED, descriptor, 0);
+    if (data == MAP_FAILED) {
+        ::munmap(room, mapped + static_cast<std::size_t>(page));
+        return nullptr;
+    }
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const int guard = acquire_guard(start, start + mapped);
     if (guard < 0) {
-        ::munmap(data, mapped);
+        ::munmap(data, mapped + static_cast<std::size_t>(page));
         return nullptr;
     }
     ::madvise(data, mapped, MADV_SEQUENTIAL);
@@ -131,7 +140,7 @@ MappedFile::~MappedFile()
 {
     // Unguarded first: the address range may be handed out again once unmapped.
     release_guard(_guard);
-    ::munmap(const_cast<char*>(_data), _mapped);
+    ::munmap(const_cast<char*>(_data), _mapped + page_size.load(std::memory_order_relaxed));
 }
 
 bool MappedFile::intact() const
@@ -139,6 +148,28 @@ bool MappedFile::intact() const
     struct stat status {};
     return !guarded[_guard].faulted.load(std::memory_order_acquire) && ::fstat(_descriptor, &status) == 0 &&
            static_cast<std::size_t>(status.st_size) == _size;
+}
+
+bool MappedFile::cut_short() const
+{
+    struct stat status {};
+    return guarded[_guard].faulted.load(std::memory_order_acquire) || ::fstat(_descriptor, &status) != 0 ||
+           static_cast<std::size_t>(status.st_size) < _size;
+}
+
+void MappedFile::fault_in(std::size_t from, std::size_t to) const
+{
+#if defined(MADV_POPULATE_READ)
+    to = std::min(to, _size);
+    if (from >= to) return;
+    const std::uintptr_t page = page_size.load(std::memory_order_relaxed);
+    const auto first = reinterpret_cast<std::uintptr_t>(_data + from) & ~(page - 1);
+    // A page past a cut end is refused here, and read as zeros by the reader.
+    ::madvise(reinterpret_cast<void*>(first), reinterpret_cast<std::uintptr_t>(_data + to) - first, MADV_POPULATE_READ);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 void MappedFile::release_resident_pages() const
@@ -155,6 +186,10 @@ std::unique_ptr<MappedFile> MappedFile::map(int, std::size_t) { return nullptr; 
 MappedFile::~MappedFile() = default;
 
 bool MappedFile::intact() const { return true; }
+
+bool MappedFile::cut_short() const { return false; }
+
+void MappedFile::fault_in(std::size_t, std::size_t) const {}
 
 void MappedFile::release_resident_pages() const {}
 
