@@ -48,6 +48,12 @@ const std::vector<const char*>& emission_line_views()
     return views;
 }
 
+const std::vector<const char*>& mass_resolution_marks()
+{
+    static const std::vector<const char*> marks{"LR", "MR", "HR"};
+    return marks;
+}
+
 const std::vector<MonatomicIon>& monatomic_ions()
 {
     static const std::vector<MonatomicIon> ions{

@@ -40,6 +40,13 @@ inline constexpr double EMISSION_LINE_LONGEST_NM = 1000.0;
 // as the exports shorten them.
 const std::vector<const char*>& emission_line_views();
 
+// A high-resolution (sector-field) ICP-MS measures each isotope at one of its mass
+// resolutions, low, medium or high, and writes the mode beside the isotope: after its mass
+// in brackets or as a word ("Na23(MR)", "Fe56 MR", "Li7_LR"), or between the element and
+// its mass ("NaMR23"). The mode says how the element was measured, not what: the column is
+// the element's. The marks as the instruments' exports write them, in capitals.
+const std::vector<const char*>& mass_resolution_marks();
+
 // An ion chromatograph writes each ion with its charge after it, in brackets ("Br(-)",
 // "SO4(2-)", "Na(+)"). A monatomic ion whose element has only this one ion in a water
 // is the element, as its bare symbol is: the halides and the alkali and alkaline-earth

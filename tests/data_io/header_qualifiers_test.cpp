@@ -339,6 +339,15 @@ TEST(HeaderQualifiers, AnElementAndItsMassAreReadAsTheirPatternsReadThem)
              {"La139 [ He ]", "La m139"},
              {"Ti49 [cps]", "Ti m49 cps"},
              {"La139 [ppb]", "La m139 (ppb)"},
+             {"NaMR23", "Na23"},
+             {"Na23(MR)", "Na23"},
+             {"Na23 [HR]", "Na23"},
+             {"Li7_LR", "Li7"},
+             {"23Na MR", "23Na"},
+             // A mass no isotope of the element has, or a mark no instrument writes.
+             {"CoMR60", "CoMR60"},
+             {"NaXR23", "NaXR23"},
+             {"Na23 MRI", "Na m23 MRI"},
              {"c123456", "c123456"},
              {"sample (ppm)", "sample (ppm)"},
              {"Sample", "Sample"}})

@@ -43,6 +43,13 @@ TEST(LayoutFields, IsotopeHeadersNameTheirElementWhereverTheMassAndTheGasModeSta
         {"La-139", "Ce-140"},
         // A mass shift written with an arrow, as a reaction cell's mode reports it.
         {"139 -> 155  La  [ O2 ]", "140 -> 156  Ce  [ O2 ]"},
+        // A sector-field instrument's mass resolution beside the mass, or between the
+        // element and its mass.
+        {"La139(LR)", "Ce140(LR)"},
+        {"La139 MR", "Ce140 MR"},
+        {"La139_HR", "Ce140_HR"},
+        {"LaMR139", "CeMR140"},
+        {"139La(MR)", "140Ce(MR)"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
