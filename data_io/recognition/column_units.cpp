@@ -745,6 +745,53 @@ std::optional<QString> element_name_alone(const QString& header)
     return *symbol;
 }
 
+QString isotope_without_mass_resolution(const QString& text)
+{
+    // Most headers write no mark: a capital R after L, M or H, and a digit.
+    if (text.size() < 4 || text.size() > 60) return text;
+    bool marked = false;
+    for (qsizetype i = 1; i < text.size() && !marked; ++i)
+        marked = text[i] == u'R' && (text[i - 1] == u'L' || text[i - 1] == u'M' || text[i - 1] == u'H');
+    if (!marked) return text;
+    static const std::array<QRegularExpression, 3> forms = [] {
+        QStringList marks;
+        for (const char* mark : mass_resolution_marks()) marks.append(QString::fromLatin1(mark));
+        const QString mark = QStringLiteral("(") + marks.join(u'|') + QStringLiteral(")");
+        return std::array<QRegularExpression, 3>{
+            // The mark between the element and its mass: "NaMR23".
+            QRegularExpression(QStringLiteral("^\\s*([A-Z][a-z]?)") + mark + QStringLiteral("([0-9]{1,3})(?![0-9])(.*)$")),
+            // After the mass, in brackets or as a word: "Na23(MR)", "Na23 MR", "Na23_MR".
+            QRegularExpression(QStringLiteral("^\\s*([A-Z][a-z]?)([0-9]{1,3})(?:\\s*[(\\[]\\s*") + mark
+                               + QStringLiteral("\\s*[)\\]]|[\\s_-]+") + mark + QStringLiteral("(?![A-Za-z0-9]))(.*)$")),
+            // The mass first: "23Na(MR)", "23Na MR".
+            QRegularExpression(QStringLiteral("^\\s*([0-9]{1,3})([A-Z][a-z]?)(?:\\s*[(\\[]\\s*") + mark
+                               + QStringLiteral("\\s*[)\\]]|[\\s_-]+") + mark + QStringLiteral("(?![A-Za-z0-9]))(.*)$")),
+        };
+    }();
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+        const QRegularExpressionMatch match = forms[form].match(text);
+        if (!match.hasMatch()) continue;
+        QString symbol;
+        QString mass;
+        QString rest;
+        if (form == 0) {
+            symbol = match.captured(1);
+            mass = match.captured(3);
+            rest = match.captured(4);
+        } else {
+            symbol = form == 1 ? match.captured(1) : match.captured(2);
+            mass = form == 1 ? match.captured(2) : match.captured(1);
+            rest = match.captured(5);
+        }
+        if (!is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), mass.toInt()))
+            return text;
+        const QString isotope = form == 2 ? mass + symbol : symbol + mass;
+        rest = rest.trimmed();
+        return rest.isEmpty() ? isotope : isotope + u' ' + rest;
+    }
+    return text;
+}
+
 bool is_element_symbol(const QString& text)
 {
     static const QSet<QString> symbols = [] {
@@ -783,7 +830,7 @@ std::optional<ElementHeader> element_header(const QString& header)
     const QLatin1StringView line_break(" | ");
     QStringList lines;
     if (text.contains(u'|') && text.contains(line_break)) lines = text.split(line_break);
-    const QString head = lines.isEmpty() ? text : trimmed(lines.takeFirst());
+    const QString head = isotope_without_mass_resolution(lines.isEmpty() ? text : trimmed(lines.takeFirst()));
     // The other lines: a unit, then limits (a figure with its unit).
     const auto other_lines = [&](std::optional<QString>& unit) {
         for (const QString& line : lines) {

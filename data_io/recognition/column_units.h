@@ -129,6 +129,12 @@ std::optional<ElementHeader> element_header(const QString& header);
 std::optional<QString> element_name_alone(const QString& header);
 // Whether a text is the symbol of an element found in nature, written as chemists write it.
 bool is_element_symbol(const QString& text);
+// An isotope written with the mass resolution it was measured at (vocabulary: "NaMR23",
+// "Na23(MR)", "Na23 MR", "23Na(MR)"), as the isotope alone ("Na23"), what follows kept
+// ("NaMR23 (ppm)" "Na23 (ppm)"): the mode says how the element was measured. Only an
+// element's symbol at the mass of one of its isotopes found in nature is read so; any
+// other header as it is.
+QString isotope_without_mass_resolution(const QString& text);
 // How the values of an element or an oxide that no variable of the tables reads, given
 // in `unit`, become the unit the table's trace elements are stored in (an oxide's, wt.%):
 // a mass fraction in ppm (a percentage of an element too, a probe's element wt.%), and in

@@ -364,56 +364,6 @@ QString with_iron_total_words(const QString& text)
     return oxide + u'T' + text.mid(match.capturedEnd());
 }
 
-// An isotope written with the mass resolution it was measured at (vocabulary: "NaMR23",
-// "Na23(MR)", "Na23 MR", "23Na(MR)"), as the isotope alone ("Na23"), what follows kept
-// ("NaMR23 (ppm)" "Na23 (ppm)"): the mode says how the element was measured. Only an
-// element's symbol at the mass of one of its isotopes found in nature is read so; any
-// other header as it is.
-QString without_mass_resolution(const QString& text)
-{
-    // Most headers write no mark: a capital R after L, M or H, and a digit.
-    if (text.size() < 4 || text.size() > 60) return text;
-    bool marked = false;
-    for (qsizetype i = 1; i < text.size() && !marked; ++i)
-        marked = text[i] == u'R' && (text[i - 1] == u'L' || text[i - 1] == u'M' || text[i - 1] == u'H');
-    if (!marked) return text;
-    static const std::array<QRegularExpression, 3> forms = [] {
-        QStringList marks;
-        for (const char* mark : mass_resolution_marks()) marks.append(QString::fromLatin1(mark));
-        const QString mark = QStringLiteral("(") + marks.join(u'|') + QStringLiteral(")");
-        return std::array<QRegularExpression, 3>{
-            // The mark between the element and its mass: "NaMR23".
-            QRegularExpression(QStringLiteral("^\\s*([A-Z][a-z]?)") + mark + QStringLiteral("([0-9]{1,3})(?![0-9])(.*)$")),
-            // After the mass, in brackets or as a word: "Na23(MR)", "Na23 MR", "Na23_MR".
-            QRegularExpression(QStringLiteral("^\\s*([A-Z][a-z]?)([0-9]{1,3})(?:\\s*[(\\[]\\s*") + mark
-                               + QStringLiteral("\\s*[)\\]]|[\\s_-]+") + mark + QStringLiteral("(?![A-Za-z0-9]))(.*)$")),
-            // The mass first: "23Na(MR)", "23Na MR".
-            QRegularExpression(QStringLiteral("^\\s*([0-9]{1,3})([A-Z][a-z]?)(?:\\s*[(\\[]\\s*") + mark
-                               + QStringLiteral("\\s*[)\\]]|[\\s_-]+") + mark + QStringLiteral("(?![A-Za-z0-9]))(.*)$")),
-        };
-    }();
-    for (std::size_t form = 0; form < forms.size(); ++form) {
-        const QRegularExpressionMatch match = forms[form].match(text);
-        if (!match.hasMatch()) continue;
-        QString symbol;
-        QString mass;
-        QString rest;
-        if (form == 0) {
-            symbol = match.captured(1);
-            mass = match.captured(3);
-            rest = match.captured(4);
-        } else {
-            symbol = form == 1 ? match.captured(1) : match.captured(2);
-            mass = form == 1 ? match.captured(2) : match.captured(1);
-            rest = match.captured(5);
-        }
-        if (!a_mass_of(symbol, mass.toInt())) return text;
-        const QString isotope = form == 2 ? mass + symbol : symbol + mass;
-        rest = rest.trimmed();
-        return rest.isEmpty() ? isotope : isotope + u' ' + rest;
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -424,7 +374,7 @@ QString without_mass_resolution(const QString& text)
 // exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
 QString in_plain_form(const QString& header)
 {
-    QString text = without_mass_resolution(with_iron_total_words(with_units_as_quotients(header)));
+    QString text = isotope_without_mass_resolution(with_iron_total_words(with_units_as_quotients(header)));
     if (text.size() < 4 || text.size() > 120) return text;
     if (std::optional<QString> isotope = instrument_isotope(text)) return *std::move(isotope);
     if (std::optional<EmissionLine> line = emission_line(text))

@@ -185,6 +185,10 @@ TEST(ElementColumns, AHeaderIsAnElementsOnlyWhereItsWordsAreASymbolAndAUnit)
         {"Li | ppb | Rb", std::nullopt},
         {"As received", std::nullopt},  // prose
         {"Zn-66", std::nullopt},        // an isotope's
+        // At its mass with the resolution a sector-field instrument measured it at.
+        {"ScMR45", ElementHeader{"Sc", std::nullopt, false, false, true}},
+        {"Sc45(MR)", ElementHeader{"Sc", std::nullopt, false, false, true}},
+        {"CoMR60", std::nullopt},       // no isotope of cobalt's found in nature
         {"Zn_err", std::nullopt},       // an uncertainty's
         {"No", std::nullopt},           // a number's column: no element a laboratory reports
         {"Xy (ppb)", std::nullopt},     // no element
