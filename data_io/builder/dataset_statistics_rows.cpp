@@ -730,6 +730,44 @@ void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statist
 {
     const std::size_t end = _tables_from;
     std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    // A row right under reference values whose figures are the deviation of an analysis
+    // just above from them, (A - R) / R or that in per cent, whatever its label ("RD"): the
+    // deviations a table gives beside its reference values, no sample. Its figures are
+    // told from the two rows they come from, never from the label alone, which a sample
+    // may bear.
+    const auto deviation_of = [&](std::size_t analysis, std::size_t reference, std::size_t row) {
+        int compared = 0;
+        int agree = 0;
+        for (const int position : _chemistry_positions) {
+            const double a = cell_number(analysis, position);
+            const double r = cell_number(reference, position);
+            const double d = cell_number(row, position);
+            if (!std::isfinite(a) || !std::isfinite(r) || !std::isfinite(d) || r <= 0.0 || a < 0.0) continue;
+            ++compared;
+            const double deviation = (a - r) / r;
+            // Within the rounding of figures written to a few digits: a fifth of a per cent.
+            const double tolerance = std::max(0.005 * std::abs(deviation), 0.002);
+            if (std::abs(d - deviation) <= tolerance || std::abs(d - 100.0 * deviation) <= 100.0 * tolerance) ++agree;
+        }
+        return compared >= 3 && agree * 4 >= compared * 3;
+    };
+    std::vector<std::size_t> deviations;
+    const auto deviations_under = [&](std::size_t reference) {
+        const std::size_t row = reference + 1;
+        if (row >= end || row_is_blank(row) || holds_no_analysis(row)) return;
+        std::size_t above = reference;
+        for (int looked = 0; looked < 4 && above > _data_from;) {
+            --above;
+            if (row_is_blank(above)) break;
+            ++looked;
+            if (deviation_of(above, reference, row)) {
+                deviations.push_back(row);
+                return;
+            }
+        }
+    };
+    for (const auto& [reference, kind] : _no_analysis)
+        if (kind == NoAnalysis::references) deviations_under(reference);
     for (std::size_t s = 0; s < statistics.size(); ++s) {
         // From the last row of each run of statistics.
         if (s + 1 < statistics.size() && statistics[s + 1] == statistics[s] + 1) continue;
@@ -763,7 +801,12 @@ void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statist
         for (std::size_t k = 0; k < taken; ++k)
             if (!holds_no_analysis(run[k])) found.emplace_back(run[k], NoAnalysis::references);
     }
+    for (std::size_t k = 0, n = found.size(); k < n; ++k) deviations_under(found[k].first);
+    for (const std::size_t row : deviations)
+        if (std::none_of(found.begin(), found.end(), [&](const auto& entry) { return entry.first == row; }))
+            found.emplace_back(row, NoAnalysis::references);
     if (found.empty()) return;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<std::size_t, NoAnalysis>> merged;
     std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
                [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -340,10 +340,14 @@ TEST(RecordKinds, AViscosityModelsParametersBesideTheViscosityTheyGiveAreNoAnaly
 }
 
 // A standard's measured mean of n runs is the laboratory's analysis of it; its 1σ row
-// and its published values are not. With the mean's count in its name or in a label
-// column beside the material's name; one material and three.
+// and its published values are not, nor a row right under them of the mean's deviation
+// from them, (A - R) / R as a fraction or in per cent, whatever it is labelled ("RD").
+// With the mean's count in its name or in a label column beside the material's name; one
+// material and three. A sample named "RD" under the published values, with figures of
+// its own, is a sample.
 TEST(RecordKinds, AStandardsMeasuredMeanIsTheAnalysisItsPublishedValuesAndDeviationAreNot)
 {
+    enum class Deviation { none, fraction, per_cent, sample };
     const std::vector<std::pair<std::string, std::vector<double>>> materials{
         {"BHVO-2", {49.9, 2.73, 13.5, 11.07, 7.23, 11.4, 2.22, 0.52}},
         {"BCR-2", {54.1, 2.26, 13.5, 12.4, 3.59, 7.12, 3.16, 1.79}},
@@ -351,8 +355,11 @@ TEST(RecordKinds, AStandardsMeasuredMeanIsTheAnalysisItsPublishedValuesAndDeviat
     const std::vector<std::string> oxides{"SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"};
     for (const std::size_t count : {std::size_t{1}, materials.size()})
         for (const bool label_column : {false, true})
-            for (const std::string published : {"Published", "Preferred", "GeoReM"}) {
-                SCOPED_TRACE(std::to_string(count) + (label_column ? " labelled beside" : " named") + ", " + published);
+            for (const std::string published : {"Published", "Preferred", "GeoReM"})
+            for (const Deviation deviation : {Deviation::none, Deviation::fraction, Deviation::per_cent, Deviation::sample}) {
+                if (deviation != Deviation::none && (published != "Published" || label_column)) continue;
+                SCOPED_TRACE(std::to_string(count) + (label_column ? " labelled beside" : " named") + ", " + published
+                             + ", deviation " + std::to_string(static_cast<int>(deviation)));
                 Rows rows{{"Sample"}};
                 if (label_column) rows[0].push_back("Label");
                 rows[0].insert(rows[0].end(), oxides.begin(), oxides.end());
@@ -369,6 +376,16 @@ TEST(RecordKinds, AStandardsMeasuredMeanIsTheAnalysisItsPublishedValuesAndDeviat
                     row(label_column ? "" : "1σ", "1σ", 0.01);
                     row(label_column ? "" : published, published, 1.0);
                     expected.push_back(label_column ? name : name + " (n=6)");
+                    if (deviation == Deviation::sample && m == 0) {
+                        row("RD", "", 0.97);
+                        expected.push_back("RD");
+                    } else if (deviation == Deviation::fraction || deviation == Deviation::per_cent) {
+                        std::vector<std::string> out{"RD"};
+                        // The mean is 1.004 times the published values.
+                        for (std::size_t k = 0; k < values.size(); ++k)
+                            out.push_back(figure(deviation == Deviation::fraction ? 0.004 : 0.4));
+                        rows.push_back(out);
+                    }
                 }
                 QTemporaryDir dir;
                 ASSERT_TRUE(dir.isValid());
