@@ -2,7 +2,9 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/recognition/column_units.h"
 #include "data_io/recognition/matching_key.h"
+#include "data_io/recognition/recognition_key.h"
 #include "data_io/vocabulary/record_marks.h"
 #include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/vocabulary/phases.h"
@@ -28,6 +30,22 @@ QString cell_at(const QStringList& line, qsizetype column)
 
 QString label_of(const QStringList& line) { return line.isEmpty() ? QString() : casefold(trim_text(line.front())); }
 
+// A line's label as the one header reading reads it where it names a variable: an element
+// written with its mass or the resolution it was measured at ("ScMR45" beside "Sc45") is
+// its element's, so a later block's line fills the field of its element.
+QString field_label_of(const QStringList& line)
+{
+    const QString label = label_of(line);
+    if (label.isEmpty()) return label;
+    const QString written = trim_text(line.front());
+    const QString key = recognition_key(written);
+    if (chemistry_of_key().contains(key)) return key;
+    // An element no variable reads, by its symbol.
+    if (const std::optional<ElementHeader> element = element_header(written); element && !element->oxide)
+        return QStringLiteral("element ") + element->symbol;
+    return label;
+}
+
 // Whether two lines name the same samples: the same texts after the first cell, two at
 // least, none of them a number.
 bool same_names(const QStringList& a, const QStringList& b)
@@ -41,6 +59,23 @@ bool same_names(const QStringList& a, const QStringList& b)
         ++same;
     }
     return same >= 2;
+}
+
+// Whether a line gives a header line again over other names: the same first cell (the
+// head of the column of elements), and names, two at least and none a number, in
+// columns where the header line names records too.
+bool header_given_again(const QStringList& line, const QStringList& header)
+{
+    const QString head = label_of(header);
+    if (head.isEmpty() || label_of(line) != head || parse_number_text(head)) return false;
+    int names = 0;
+    for (qsizetype c = 1; c < std::max(line.size(), header.size()); ++c) {
+        const QString name = cell_at(line, c);
+        if (name.isEmpty()) continue;
+        if (parse_number_text(name) || cell_at(header, c).isEmpty()) return false;
+        ++names;
+    }
+    return names >= 2;
 }
 
 // Whether two lines agree wherever both are filled, in two cells at least.
@@ -176,6 +211,7 @@ SidewaysPhases sideways_phases(const std::vector<QStringList>& lines)
     // The phases by the line each begins on; the first begins with the table.
     std::vector<std::pair<std::size_t, QString>> starts{{0, QString()}};
     std::optional<std::size_t> cut;  // where a block of no values ends the table
+    QSet<std::size_t> own_header;    // the phases, by their first line, that give the header again
     for (std::size_t r = 1; r < runs.size(); ++r) {
         const Run& run = runs[r];
         SidewaysBlock block;
@@ -193,6 +229,18 @@ SidewaysPhases sideways_phases(const std::vector<QStringList>& lines)
         if (run.titled && block.kind != SidewaysBlock::Kind::Analyses) {
             out.left_out.push_back(std::move(block));
             cut = run.first;
+            continue;
+        }
+        // A block under a title of its own that gives the header line again, its first cell
+        // the header's, over other names: another run of analyses (the same materials
+        // measured at another resolution, each named with that run's count, "N=8" where the
+        // first run's say "N=12"), which merely shares the columns of the records above.
+        // Its figures are analyses of their own, never more values of those records.
+        if (run.titled && run.first_wide == run.first + 1 && !named_again
+            && header_given_again(lines[run.first_wide], lines[header])) {
+            // The phase begins on its header line: its title names no field.
+            starts.emplace_back(run.first_wide, run.title);
+            own_header.insert(run.first_wide);
             continue;
         }
         QSet<QString> labels;
@@ -246,6 +294,11 @@ SidewaysPhases sideways_phases(const std::vector<QStringList>& lines)
         for (std::size_t i = starts[p].first; i < to; ++i) phase.lines.push_back(i);
         while (!phase.lines.empty() && filled_cells(lines[phase.lines.back()]) == 0) phase.lines.pop_back();
         phase.title = starts[p].second;
+        phase.own_header = own_header.contains(starts[p].first);
+        // Around a run under its own header, the lines of one cell that end a block (the
+        // next run's title, the notes under the table) are none of its fields.
+        if (phase.own_header || (p + 1 < starts.size() && own_header.contains(starts[p + 1].first)))
+            while (phase.lines.size() > 1 && filled_cells(lines[phase.lines.back()]) <= 1) phase.lines.pop_back();
         out.phases.push_back(std::move(phase));
     }
     // Every phase named by a title, the first's right under the header line: each
@@ -309,7 +362,7 @@ TurnedSideways turn_sideways_phases(const std::vector<QStringList>& lines, const
     for (const std::size_t line : phases.phases.front().lines) {
         if (filled_cells(lines[line]) == 0) continue;
         out.header_lines.push_back(line);
-        labels.push_back(label_of(lines[line]));
+        labels.push_back(field_label_of(lines[line]));
     }
     if (out.header_lines.empty()) return out;
     // The fields of the names line and of the spots' line under it.
@@ -341,9 +394,9 @@ TurnedSideways turn_sideways_phases(const std::vector<QStringList>& lines, const
             std::vector<std::size_t> taken;
             for (const std::size_t line : phases.phases[p].lines) {
                 if (filled_cells(lines[line]) == 0) continue;
-                const QString label = label_of(lines[line]);
+                const QString label = field_label_of(lines[line]);
                 if (std::any_of(taken.begin(), taken.end(), [&](std::size_t other) {
-                        return label_of(lines[other]) == label && agree_where_filled(lines[other], lines[line]);
+                        return label_of(lines[other]) == label_of(lines[line]) && agree_where_filled(lines[other], lines[line]);
                     }))
                     continue;
                 const int k = seen[label]++;
@@ -384,6 +437,19 @@ TurnedSideways turn_sideways_phases(const std::vector<QStringList>& lines, const
                 holds = f != out.name_field && f != spot_field && line_of[f] != NO_LINE
                         && !cell_at(lines[line_of[f]], c).isEmpty();
             if (!holds) continue;
+            // A column a run under its own header names as the header line does ("Unit")
+            // is that column of the table: its cells go on the first block's record.
+            if (phases.phases[p].own_header && !written.isEmpty() && name_line != out.header_lines[out.name_field]
+                && casefold(written) == casefold(cell_at(lines[out.header_lines[out.name_field]], c))) {
+                const auto first = std::find_if(out.records.begin(), out.records.end(), [&](const TurnedSideways::Record& r) {
+                    return r.phase == 0 && r.column == c;
+                });
+                if (first != out.records.end()) {
+                    for (std::size_t f = 0; f < line_of.size(); ++f)
+                        if (f != out.name_field && first->lines[f] == NO_LINE) first->lines[f] = line_of[f];
+                    continue;
+                }
+            }
             TurnedSideways::Record record;
             record.phase = p;
             record.column = c;

@@ -28,6 +28,10 @@ struct SidewaysPhases {
     struct Phase {
         std::vector<std::size_t> lines;
         QString title;  // its title line's text ("Olivine"), where every phase has one
+        // Whether it gives the header line again over names of its own (another run of
+        // analyses under its title): a column it names as the header line does ("Unit")
+        // is that column of the table still, no record of its own.
+        bool own_header = false;
     };
     std::vector<Phase> phases;
     // The blocks that give no values of the samples, as sideways_blocks_after_the_first

@@ -307,6 +307,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     std::vector<LayoutCandidate> by_columns;
     QStringList sideways_notes;
     std::vector<std::set<std::int64_t>> phase_rows;  // the rows of each later phase of a sideways table
+    std::vector<std::set<std::int64_t>> phase_columns_left_out;  // per phase, the header's columns it gives again
     std::vector<LayoutCandidate> phase_tables;
     std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> headers_given_again;
     if (!rows_only) {
@@ -350,6 +351,17 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                 sideways_notes += detail::sideways_phases_warnings(phases, row_of_line, true);
                 const detail::TurnedSideways turned = detail::turn_sideways_phases(lines, phases);
                 for (std::size_t p = 1; p < phases.phases.size(); ++p) {
+                    // A run under its own header names some columns as the header line
+                    // does ("Unit"): those are the first table's, no column of its own.
+                    std::set<std::int64_t> columns_of_the_header;
+                    if (phases.phases[p].own_header && !phases.phases[p].lines.empty()) {
+                        const QStringList& own = lines[phases.phases[p].lines.front()];
+                        const QStringList& names = lines[phases.names_line];
+                        for (qsizetype c = 1; c < std::min(own.size(), names.size()); ++c)
+                            if (!trim_text(own[c]).isEmpty() && casefold(trim_text(own[c])) == casefold(trim_text(names[c])))
+                                columns_of_the_header.insert(bounds.min_column + c);
+                    }
+                    phase_columns_left_out.push_back(std::move(columns_of_the_header));
                     std::set<std::int64_t> rows;
                     for (const detail::TurnedSideways::Record& record : turned.records) {
                         if (record.phase != p) continue;
@@ -358,6 +370,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                         break;
                     }
                     if (!rows.empty()) phase_rows.push_back(std::move(rows));
+                    else phase_columns_left_out.pop_back();
                 }
             }
         }
@@ -368,13 +381,24 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         }
         by_columns = orientation_candidates(sheet, sideways_cells.empty() ? cells : sideways_cells,
                                             {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
-        for (const std::set<std::int64_t>& rows : phase_rows) {
+        for (std::size_t p = 0; p < phase_rows.size(); ++p) {
+            const std::set<std::int64_t>& rows = phase_rows[p];
             std::vector<ContentCell> phase_cells;
             for (const ContentCell& c : cells)
-                if (rows.count(c.row)) phase_cells.push_back(c);
+                if (rows.count(c.row) && !phase_columns_left_out[p].count(c.column)) phase_cells.push_back(c);
             std::vector<LayoutCandidate> readings = orientation_candidates(
                 sheet, phase_cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
             std::stable_sort(readings.begin(), readings.end(), better);
+            // A later block of the table is read under the table's own header columns
+            // where they name fields of it: the block shares them (a run's elements down
+            // the same column, beside the same units column).
+            if (const auto table = std::min_element(by_columns.begin(), by_columns.end(), better); table != by_columns.end()) {
+                const auto same = std::find_if(readings.begin(), readings.end(), [&](const LayoutCandidate& c) {
+                    return c.header_start == table->header_start && c.header_depth == table->header_depth
+                           && c.recognized_field_count > 0;
+                });
+                if (same != readings.end() && same != readings.begin()) std::rotate(readings.begin(), same, same + 1);
+            }
             if (!readings.empty() && readings.front().recognized_field_count > 0)
                 phase_tables.push_back(std::move(readings.front()));
         }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -90,6 +91,50 @@ Rows spots_in_columns(bool olivine, const std::string& second_title = {})
         if (!second_title.empty()) rows.push_back({second_title});
         block(second_title.empty() ? "Ol" : "Opx", second_title.empty() ? ol : sigma, rows);
     }
+    return rows;
+}
+
+// Reference materials measured at two resolutions, each run a block of its own under its
+// title, one under the other in the same columns: each material's mean, its spread, the
+// accepted values, their deviation and the limits, its count of measurements in its name.
+// The medium resolution's isotopes are written with their mode ("NaMR23").
+Rows reference_runs(bool medium)
+{
+    struct Line {
+        std::string label;
+        double basalt;
+        double olivine;
+    };
+    const auto figure = [](double v) {
+        std::ostringstream text;
+        text << std::setprecision(8) << v;
+        return text.str();
+    };
+    const auto block = [&](const std::string& title, const std::string& basalt, const std::string& olivine,
+                           const std::vector<Line>& elements, Rows& rows) {
+        rows.push_back({title});
+        rows.push_back({"Element", "Unit", basalt, "", "", "", "", "", olivine, "", ""});
+        rows.push_back({"", "", "Measured value (Averaged)", "1 RSD", "Reference Values", "RD", "DL", "",
+                        "Measured value (Averaged)", "1 RSD", "DL"});
+        for (const Line& e : elements)
+            rows.push_back({e.label, "\u00b5g/g", figure(e.basalt), "0.031", figure(e.basalt * 0.97), "0.031", "0.0615", "",
+                            figure(e.olivine), "0.045", "0.0147"});
+    };
+    Rows rows{{"Table S2a Average values of replicate analyses of reference materials"}};
+    block("Low resolution", "BIR-1G (N=12)", "SCOl (N=18)",
+          {{"Li7", 3.0933, 1.8955}, {"Sc45", 40.688, 5.325}, {"Ti49", 6280.8, 58.907}, {"V51", 329.12, 5.4228},
+           {"Cr53", 392.19, 125.77}, {"Mn55", 1611.8, 1398.9}, {"Co59", 53.723, 150.35}, {"Ni60", 178.53, 2768.8},
+           {"Zn66", 81.129, 85.077}, {"La139", 0.54133, 0.00041}},
+          rows);
+    if (medium) {
+        rows.push_back({});
+        block("Medium resolution", "BIR-1G (N=8)", "SCOl (N=12)",
+              {{"NaMR23", 13344.6, 71.194}, {"AlMR27", 82663.8, 110.24}, {"ScMR45", 43.739, 4.6933},
+               {"TiMR49", 5985.96, 54.535}, {"VMR51", 317.76, 5.0233}, {"CrMR53", 362.20, 113.04},
+               {"NiMR60", 182.89, 2893.5}},
+              rows);
+    }
+    rows.push_back({"N, number of measurements; RSD, relative standard deviation; RD, relative deviation; DL, detection limit."});
     return rows;
 }
 
@@ -197,5 +242,43 @@ TEST(SupplementLayouts, RoutinesSideBySideAreAnalysesOfTheirOwn)
         const Sample* mean = sample_named(road, QStringLiteral("S04_1 avg (n=4)"));
         ASSERT_NE(mean, nullptr);
         EXPECT_NEAR(kept(*mean, QStringLiteral("Al2O3")).value_or(0.0), 58.9 + 1.5, 0.01);
+    });
+}
+
+// Two runs of the same reference materials, one block under the other under its title and
+// its own header line (the materials named again with the run's count): each run's means
+// are analyses of their own, the second's elements, read through the resolution written
+// in their labels, its own values and never numbered copies inside the first's analyses.
+// The first block alone holds no blocks.
+TEST(SupplementLayouts, ARunUnderItsOwnTitleAndHeaderGivesAnalysesOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto with = [](const FileRoad& road, const QString& key, double value) -> const Sample* {
+        for (const Sample* sample : samples_of(road))
+            if (const std::optional<double> v = kept(*sample, key); v && std::abs(*v - value) < 1e-6 * value) return sample;
+        return nullptr;
+    };
+    on_every_road(dir, "two_runs", reference_runs(true), [&](const FileRoad& road) {
+        EXPECT_FALSE(any_numbered_copy(road, QStringLiteral("Sc")));
+        EXPECT_FALSE(any_numbered_copy(road, QStringLiteral("Ni")));
+        const Sample* basalt_low = with(road, QStringLiteral("Sc"), 40.688);
+        ASSERT_NE(basalt_low, nullptr);
+        EXPECT_FALSE(kept(*basalt_low, QStringLiteral("Na")).has_value());
+        EXPECT_NEAR(kept(*basalt_low, QStringLiteral("Ni")).value_or(0.0), 178.53, 1e-6);
+        const Sample* basalt_medium = with(road, QStringLiteral("Na"), 13344.6);
+        ASSERT_NE(basalt_medium, nullptr);
+        EXPECT_NEAR(kept(*basalt_medium, QStringLiteral("Sc")).value_or(0.0), 43.739, 1e-6);
+        EXPECT_FALSE(kept(*basalt_medium, QStringLiteral("Li")).has_value());
+        const Sample* olivine_medium = with(road, QStringLiteral("Ni"), 2893.5);
+        ASSERT_NE(olivine_medium, nullptr);
+        EXPECT_NEAR(kept(*olivine_medium, QStringLiteral("Al")).value_or(0.0), 110.24, 1e-6);
+        if (!road.workbook || road.name != "review") {
+            EXPECT_EQ(basalt_medium, sample_named(road, QStringLiteral("BIR-1G (N=8)")));
+            EXPECT_EQ(olivine_medium, sample_named(road, QStringLiteral("SCOl (N=12)")));
+        }
+    });
+    on_every_road(dir, "one_run", reference_runs(false), [&](const FileRoad& road) {
+        EXPECT_EQ(lines_holding(road, QStringLiteral("blocks of analyses one under the other")), 0);
     });
 }
