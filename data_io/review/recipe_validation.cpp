@@ -333,6 +333,25 @@ bool reads_a_correlation_matrix(const ImportRecipe& recipe, const SheetGrid& she
     return detail::reads_as_correlation_matrix(records);
 }
 
+// A field's figures in its first records, at most `limit` of them, a record without one
+// NaN: numbers as stored, texts read as numbers.
+std::vector<double> record_figures(const ImportRecipe& recipe, const SheetGrid& sheet, std::int64_t position,
+                                   std::size_t limit)
+{
+    std::vector<double> figures;
+    for (const std::int64_t record : recipe.record_positions) {
+        if (figures.size() >= limit) break;
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, recipe.orientation, position, record));
+        double figure = std::numeric_limits<double>::quiet_NaN();
+        if (const double* number = std::get_if<double>(&value)) figure = *number;
+        else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
+        else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
+            figure = parse_number(*text);
+        figures.push_back(figure);
+    }
+    return figures;
+}
+
 }  // namespace
 
 std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, const SheetGrid& sheet)
@@ -435,18 +454,7 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
                            == model_chemistry.end())
                     model_chemistry.push_back(field.source_position);
         const auto figures_of = [&](std::int64_t position) {
-            std::vector<double> figures;
-            for (const std::int64_t record : recipe.record_positions) {
-                if (figures.size() >= kRecordsLooked) break;
-                const WorkbookScalar value = _observable_value(_oriented_cell(sheet, recipe.orientation, position, record));
-                double figure = std::numeric_limits<double>::quiet_NaN();
-                if (const double* number = std::get_if<double>(&value)) figure = *number;
-                else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
-                else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
-                    figure = parse_number(*text);
-                figures.push_back(figure);
-            }
-            return figures;
+            return record_figures(recipe, sheet, position, kRecordsLooked);
         };
         std::vector<std::vector<double>> chemistry_figures;
         for (const std::int64_t position : model_chemistry) chemistry_figures.push_back(figures_of(position));
@@ -475,20 +483,8 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
             }
         if (detail::heads_viscosity_parameters(headers)) {
             std::vector<std::vector<double>> columns;
-            for (const std::int64_t position : positions) {
-                std::vector<double> figures;
-                for (const std::int64_t record : recipe.record_positions) {
-                    if (figures.size() >= kRecordsLooked) break;
-                    const WorkbookScalar value = _observable_value(_oriented_cell(sheet, recipe.orientation, position, record));
-                    double figure = std::numeric_limits<double>::quiet_NaN();
-                    if (const double* number = std::get_if<double>(&value)) figure = *number;
-                    else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
-                    else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
-                        figure = parse_number(*text);
-                    figures.push_back(figure);
-                }
-                columns.push_back(std::move(figures));
-            }
+            for (const std::int64_t position : positions)
+                columns.push_back(record_figures(recipe, sheet, position, kRecordsLooked));
             if (detail::reads_as_viscosity_model(headers, columns))
                 return QStringLiteral("The sheet holds a viscosity model's figures rather than analyses: its columns A, "
                                       "B and C are the model's parameters, and a column beside them is the viscosity "

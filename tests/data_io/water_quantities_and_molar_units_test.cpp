@@ -73,7 +73,9 @@ TEST(WaterQuantities, TotalHardnessHeadedWithThoriumsLettersIsNeverThorium)
         // Nor do the workbook's quick roads, which judge its sheets as the review does; a
         // CSV file is imported whatever its columns name.
         ASSERT_EQ(road.dataset.samples.size(), road.workbook ? 0u : 1u) << what;
-        if (!road.workbook) EXPECT_FALSE(road.dataset.samples.front()->chemistry.contains(QStringLiteral("Th"))) << what;
+        if (!road.workbook) {
+            EXPECT_FALSE(road.dataset.samples.front()->chemistry.contains(QStringLiteral("Th"))) << what;
+        }
         EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Column 'T.H' gives the water's total hardness, not "
                                                            "thorium: it was kept under its own name and not read as Th.")))
             << what;

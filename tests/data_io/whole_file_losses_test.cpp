@@ -382,7 +382,9 @@ TEST(WholeFileLosses, AMappedFileReadsAsTheSameFileReadInOneRun)
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        if (std::string_view(name).starts_with("whole")) ASSERT_EQ(text.size() % 4096, 0);
+        if (std::string_view(name).starts_with("whole")) {
+            ASSERT_EQ(text.size() % 4096, 0);
+        }
         const QString path = write_text(dir, QStringLiteral("mapped.csv"), text);
         const CsvRoads read = through_csv_roads(path);
         CsvRoads mapped;

@@ -220,10 +220,11 @@ TEST(WorkbookQuickRoads, ASheetOfDerivedRatiosBesideItsAnalysesIsLeftOutOnEveryR
                 (dataset.source_sheet_name == u"Derived" ? derived : measured) += dataset.samples.size();
             EXPECT_EQ(measured, 5u);
             EXPECT_EQ(derived, c.analyses ? 5u : 0u);
-            if (!c.analyses && road.name == "review")
+            if (!c.analyses && road.name == "review") {
                 EXPECT_TRUE(says(road, QStringLiteral("No field of this worksheet names a chemistry variable")));
-            else if (!c.analyses)
+            } else if (!c.analyses) {
                 EXPECT_TRUE(says(road, QStringLiteral("it holds no analyses, and its rows were not imported as samples")));
+            }
         }
     }
 }
