@@ -277,9 +277,23 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         if (piece.error) std::rethrow_exception(piece.error);
     // The pieces are kept as read: joining them would fault in and fill a second copy
     // of every cell.
+    // The last line is judged under every line of the file, as in one run: a short line in
+    // an earlier piece says the writer leaves out empty fields at a line's end, and the
+    // short last line is then a record. Only a short last line costs the earlier pieces
+    // a look.
+    const auto every_field_given = [](const Piece& piece) {
+        return std::none_of(piece.cells.begin(), piece.cells.end(),
+                            [](const Cell& cell) { return cell.offset == CsvGrid::kMissing; });
+    };
+    const auto rows_before_last = [&] {
+        std::size_t rows = 0;
+        for (std::size_t p = 0; p + 1 < read.size(); ++p) rows += read[p].rows;
+        return rows;
+    };
     if (!read.empty())
-        if (const std::optional<std::size_t> held =
-                cut_last_record(read.back().cells.data(), read.back().rows, positions.size(), grid.bytes)) {
+        if (const std::optional<std::size_t> held = cut_last_record(read.back().cells.data(), read.back().rows,
+                                                                    positions.size(), grid.bytes, rows_before_last());
+            held && std::all_of(read.begin(), read.end() - 1, every_field_given)) {
             read.back().cells.resize((read.back().rows - 1) * positions.size());
             --read.back().rows;
             grid.warnings.append(cut_last_record_warning(*held, positions.size()));

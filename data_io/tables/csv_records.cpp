@@ -129,9 +129,9 @@ std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::
 // may be cut too ("1.0" of "1.03"), and it is no record. The fields it held, or none
 // where it is a record.
 std::optional<std::size_t> cut_last_record(const CsvGrid::Cell* cells, std::size_t rows, std::size_t width,
-                                           const QByteArray& bytes)
+                                           const QByteArray& bytes, std::size_t complete_rows_before)
 {
-    if (rows < 2 || width < 2 || bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r') return std::nullopt;
+    if (rows == 0 || rows + complete_rows_before < 2 || width < 2 || bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r') return std::nullopt;
     const CsvGrid::Cell* last = cells + (rows - 1) * width;
     // An empty last field is a field: only a line that ends before the header's does.
     if (last[width - 1].offset != CsvGrid::kMissing) return std::nullopt;

@@ -89,9 +89,11 @@ std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::
 // A last line without its line end that stops short of the header's width, under
 // complete records, was cut short (a copy or a download ended early): its last figure
 // may be cut too ("1.0" of "1.03"), and it is no record. The fields it held, or none
-// where it is a record.
+// where it is a record. A grid read in pieces gives its last piece's cells, and how many
+// rows the pieces before it hold, each of which the caller found to reach the header's
+// width: the rule then judges the whole file as a grid read in one run is judged.
 std::optional<std::size_t> cut_last_record(const CsvGrid::Cell* cells, std::size_t rows, std::size_t width,
-                                           const QByteArray& bytes);
+                                           const QByteArray& bytes, std::size_t complete_rows_before = 0);
 QString cut_last_record_warning(std::size_t held, std::size_t width);
 
 // A quote never closed that opens a field of the file's last line, with no line end

@@ -532,6 +532,34 @@ TEST(WholeFileLosses, ALargeFilesLastRecordCutShortIsNoRecordInItsLastPiece)
                           });
 }
 
+// A writer that leaves out the empty fields at a line's end writes a short line near the
+// file's start, in its first piece, and a short last line without its line end. The last
+// line is then a record on every road, read in pieces or in one run (a quoted name), as
+// the lines of the whole file say, not those of the last piece alone.
+TEST(WholeFileLosses, AShortLastLineIsARecordWhereAnEarlierPieceHoldsShortLinesToo)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kRows = 4000;
+    for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(quoted ? "one run" : "in pieces");
+        QByteArray body("Sample,SiO2,TiO2,Al2O3\n");
+        body += quoted ? "\"C-1\",50.1,1.03\n" : "C-1,50.1,1.03\n";
+        for (int r = 2; r <= kRows; ++r) body += "C-" + QByteArray::number(r) + ",50.1,1.03,15.2\n";
+        ASSERT_GT(body.size(), 8 * (4 << 10));
+        body += "C-" + QByteArray::number(kRows + 1) + ",49.8,1.07";
+        expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("short%1.csv").arg(int(quoted)), body)),
+                              kRows + 1, [](const Dataset& dataset) {
+                                  const Sample& last = *dataset.samples.back();
+                                  EXPECT_EQ(last.name, QStringLiteral("C-4001"));
+                                  EXPECT_EQ(last.value(QStringLiteral("TiO2")), 1.07);
+                                  EXPECT_FALSE(last.value(QStringLiteral("Al2O3")).has_value());
+                                  EXPECT_FALSE(has_warning_containing(dataset, QStringLiteral("cut short")));
+                              });
+    }
+}
+
 // Quoted notes of several lines in every row: most of the file's line ends lie inside
 // quotes, where no piece may begin. Such a file is read in one run.
 TEST(WholeFileLosses, LineBreaksInsideQuotesAreNeverWherePiecesBegin)
