@@ -298,6 +298,9 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             --read.back().rows;
             grid.warnings.append(cut_last_record_warning(*held, positions.size()));
         }
+    // A last line cut inside its quotes was left out before the text came here, its quote
+    // with it, so a large text without another quote is read in pieces: said as in one run.
+    if (dialect.cut_quoted_line > 0) grid.warnings.append(cut_quoted_record_warning(dialect, positions.size()));
     for (Piece& piece : read) {
         for (const std::size_t before : piece.blanks) blanks.push_back(grid.rows + before);
         grid.rows += piece.rows;

@@ -532,6 +532,34 @@ TEST(WholeFileLosses, ALargeFilesLastRecordCutShortIsNoRecordInItsLastPiece)
                           });
 }
 
+// A large file whose copy ended inside the quotes of its last line, its only quote: the
+// line is no record, and said so on every road, read in pieces as the rest of the text
+// without that quote is, or in one run (a quoted name above).
+TEST(WholeFileLosses, ALargeFilesLastLineCutInsideItsQuotesIsSaidWhereverItIsRead)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kRows = 4000;
+    for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(quoted ? "one run" : "in pieces");
+        QByteArray body("Sample,SiO2,TiO2,Note\n");
+        body += quoted ? "\"C-1\",50.1,1.03,a\n" : "C-1,50.1,1.03,a\n";
+        for (int r = 2; r <= kRows; ++r) body += "C-" + QByteArray::number(r) + ",50.1,1.03,a\n";
+        ASSERT_GT(body.size(), 8 * (4 << 10));
+        body += "C-" + QByteArray::number(kRows + 1) + ",49.8,1.07,\"cut in";
+        expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("quote%1.csv").arg(int(quoted)), body)),
+                              kRows, [](const Dataset& dataset) {
+                                  EXPECT_EQ(dataset.samples.back()->name, QStringLiteral("C-4000"));
+                                  EXPECT_TRUE(has_warning_containing(
+                                      dataset, QStringLiteral("The file's last line (line 4,002) ends inside a quoted "
+                                                              "field that is never closed and holds 4 of the header's 4 "
+                                                              "fields: it was cut short")))
+                                      << dataset.warnings.join(u'\n').toStdString();
+                              });
+    }
+}
+
 // A writer that leaves out the empty fields at a line's end writes a short line near the
 // file's start, in its first piece, and a short last line without its line end. The last
 // line is then a record on every road, read in pieces or in one run (a quoted name), as
