@@ -71,9 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t d = 0; d < std::min(whole.first->size(), cut.first->size()); ++d) {
                 const varonite::Dataset& a = (*whole.first)[d];
                 const varonite::Dataset& b = (*cut.first)[d];
-                std::fprintf(stderr, "  dataset %zu: %zu and %zu samples, warnings %s | %s\n", d, a.samples.size(),
-                             b.samples.size(), qPrintable(a.warnings.join(QStringLiteral(" / "))),
-                             qPrintable(b.warnings.join(QStringLiteral(" / "))));
+                std::fprintf(stderr, "  dataset %zu: %zu and %zu samples\n", d, a.samples.size(), b.samples.size());
+                for (const QString& warning : a.warnings)
+                    if (!b.warnings.contains(warning)) std::fprintf(stderr, "  warned only whole: %s\n", qPrintable(warning));
+                for (const QString& warning : b.warnings)
+                    if (!a.warnings.contains(warning)) std::fprintf(stderr, "  warned only cut: %s\n", qPrintable(warning));
+                for (std::size_t k = 0; k < std::min(a.samples.size(), b.samples.size()); ++k)
+                    if (!(*a.samples[k] == *b.samples[k])) {
+                        std::fprintf(stderr, "  sample %zu differs: %s and %s\n", k, qPrintable(a.samples[k]->name),
+                                     qPrintable(b.samples[k]->name));
+                        break;
+                    }
+                if (!(a.findings == b.findings)) std::fprintf(stderr, "  the findings differ\n");
+                if (a.imported_columns != b.imported_columns) std::fprintf(stderr, "  the columns differ\n");
             }
         }
         std::abort();
