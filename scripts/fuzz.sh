@@ -12,15 +12,22 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_xlsx_readers fuzz_xlsx_parts fuzz_csv_import fuzz_json_reader); fi
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "clang is needed for libFuzzer: sudo apt-get install clang" >&2
+# Lambdas here capture structured bindings, which clang compiles from version 16 on
+# (Debian 12's clang++ is 14): the first clang of 16 or later is taken.
+cxx=""
+for candidate in clang++ clang++-19 clang++-18 clang++-17 clang++-16; do
+  major=$("$candidate" -dumpversion 2>/dev/null | cut -d. -f1 || true)
+  if [ -n "$major" ] && [ "$major" -ge 16 ] 2>/dev/null; then cxx="$candidate"; break; fi
+done
+if [ -z "$cxx" ]; then
+  echo "clang 16 or later is needed for libFuzzer: sudo apt-get install clang-16 libclang-rt-16-dev" >&2
   exit 2
 fi
 export CCACHE_BASEDIR="$here"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
 build_dir="${VARONITE_SANITIZE_DIR:-build-sanitize}"
 jobs="${VARONITE_JOBS:-2}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DVARONITE_SANITIZE=ON -DVARONITE_FUZZ=ON >/dev/null
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 
