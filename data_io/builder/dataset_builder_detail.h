@@ -676,13 +676,12 @@ private:
     std::size_t first_row_of_table_at(std::size_t header) const;
     // Whether a cell of rows `from` to `header` (a table's title and group rows) gives a unit.
     bool gives_a_unit_above(std::size_t from, std::size_t header) const;
-    // Whether the row under the header given again at `header` is a row of units the
-    // first table's units row does not give (a second block in mol/L under the header
-    // of one in mg/L): the block under it is another table's.
-    bool gives_units_of_its_own_below(std::size_t header) const;
-    // Whether the row under the header given again at `header` gives the first table's
+    // What the row under the header given again at `header` is: no row of units; a row of
+    // units the first table's units row does not give (a second block in mol/L under the
+    // header of one in mg/L: the block under it is another table's); or the first table's
     // own units again (a page's header printed again with its units row).
-    bool repeats_units_row_below(std::size_t header) const;
+    enum class UnitsRowBelow { none, its_own, the_first_tables };
+    UnitsRowBelow units_row_below(std::size_t header) const;
     // Whether a text is a line of the header a review's worksheet gave the column.
     bool names_the_column_as_the_sheet_did(const QString& text, const QString& column) const;
     // Whether every filled cell of a row repeats its column's header (two at least).

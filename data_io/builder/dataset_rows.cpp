@@ -316,12 +316,12 @@ bool DatasetBuilder::gives_a_unit_above(std::size_t from, std::size_t header) co
     return false;
 }
 
-bool DatasetBuilder::gives_units_of_its_own_below(std::size_t header) const
+DatasetBuilder::UnitsRowBelow DatasetBuilder::units_row_below(std::size_t header) const
 {
     const std::size_t below = header + 1;
     if (below >= _table.size() || row_is_blank(below)
         || row_number_of(static_cast<std::int64_t>(below) + 1) > row_number_of(static_cast<std::int64_t>(below)) + 1)
-        return false;
+        return UnitsRowBelow::none;
     const QStringList& keys = _table.keys();
     bool units = false;
     bool other = false;
@@ -329,7 +329,7 @@ bool DatasetBuilder::gives_units_of_its_own_below(std::size_t header) const
         if (cell_is_empty(below, position)) continue;
         const QString text = trim_text(_table.cell(below, position, keys[position]));
         if (reads_as_no_unit(text)) continue;
-        if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return false;
+        if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return UnitsRowBelow::none;
         units = true;
         // The unit the first table gives the column: its units row's, or the review's.
         const auto first = _row_units.find(trimmed(keys[position]));
@@ -338,32 +338,8 @@ bool DatasetBuilder::gives_units_of_its_own_below(std::size_t header) const
             && !(given != _arguments.column_units.end() && casefold_equal(given->second, text)))
             other = true;
     }
-    return units && other;
-}
-
-bool DatasetBuilder::repeats_units_row_below(std::size_t header) const
-{
-    const std::size_t below = header + 1;
-    if (below >= _table.size() || row_is_blank(below)
-        || row_number_of(static_cast<std::int64_t>(below) + 1) > row_number_of(static_cast<std::int64_t>(below)) + 1)
-        return false;
-    const QStringList& keys = _table.keys();
-    bool units = false;
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(below, position)) continue;
-        const QString text = trim_text(_table.cell(below, position, keys[position]));
-        if (reads_as_no_unit(text)) continue;
-        if (!std::isnan(parse_number(text)) || !reads_as_unit(text)) return false;
-        // The unit the first table gives the column: its units row's, or the review's.
-        const QString header_text = trimmed(keys[position]);
-        const auto first = _row_units.find(header_text);
-        const auto given = _arguments.column_units.find(keys[position]);
-        if (!(first != _row_units.end() && casefold_equal(first->second, text))
-            && !(given != _arguments.column_units.end() && casefold_equal(given->second, text)))
-            return false;
-        units = true;
-    }
-    return units;
+    if (!units) return UnitsRowBelow::none;
+    return other ? UnitsRowBelow::its_own : UnitsRowBelow::the_first_tables;
 }
 
 std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
@@ -537,13 +513,14 @@ void DatasetBuilder::find_rows_among_records()
                     break;
                 }
                 // So does the header given again over a row of units of its own.
-                if (gives_units_of_its_own_below(row)) {
+                const UnitsRowBelow units_below = units_row_below(row);
+                if (units_below == UnitsRowBelow::its_own) {
                     _tables_from = first_row_of_table_at(row);
                     break;
                 }
                 headers.push_back(row);
                 // The first table's units row given again with it is the header's too.
-                if (repeats_units_row_below(row)) {
+                if (units_below == UnitsRowBelow::the_first_tables) {
                     headers.push_back(row + 1);
                     skip_to = row + 1;
                 }
