@@ -189,14 +189,15 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         // The main heap: grown by at least `bytes` if its top is short of that (the
         // block, released, joins the top), and its whole top marked.
         // (The allocator's statistics walk its free lists: asked again only after growing.)
-        const struct mallinfo2 before = ::mallinfo2();
-        std::size_t top = before.keepcost;
         // Free blocks below the top are taken first: what they hold needs no faulting
         // in at the top (a project opened over another reuses the one it replaces).
         // Only the main heap's own count: the statistics' free bytes add in what the
         // import's threads freed in their heaps, which this thread never takes from.
-        const std::size_t holes = detail::main_heap_free_bytes_below_top(top).value_or(
-            before.fordblks > top ? before.fordblks - top : 0);
+        // (Counted first: counting may grow the top, which the statistics then see.)
+        const std::optional<std::size_t> own_holes = detail::main_heap_free_bytes_below_top();
+        const struct mallinfo2 before = ::mallinfo2();
+        std::size_t top = before.keepcost;
+        const std::size_t holes = own_holes.value_or(before.fordblks > top ? before.fordblks - top : 0);
         if (top < bytes) {
             if (void* block = std::malloc(bytes)) std::free(block);
             top = ::mallinfo2().keepcost;
@@ -269,19 +270,32 @@ std::optional<std::size_t> main_heap_free_bytes_below_top(std::string_view repor
     return free > top ? free - top : 0;
 }
 
-std::optional<std::size_t> main_heap_free_bytes_below_top(std::size_t top)
+std::optional<std::size_t> main_heap_free_bytes_below_top()
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* report = ::open_memstream(&text, &length);
+    // The top is read after everything the report needs is allocated and just before
+    // the report is taken: a block asked for in between, carved from a top too short
+    // for it, grows the top by the padding tune_memory_allocator sets, and that top,
+    // counted in the report but not in the size read, would read as free bytes below
+    // it. So the report goes into a buffer of its own, unbuffered, whose writes ask for
+    // nothing; the main heap's part, which comes first, needs a few kilobytes, and what
+    // the later heaps' parts find no room for is left out.
+    constexpr std::size_t capacity = std::size_t(64) << 10;
+    const std::unique_ptr<char, decltype(&std::free)> text(static_cast<char*>(std::malloc(capacity)), &std::free);
+    if (!text) return std::nullopt;
+    std::FILE* report = ::fmemopen(text.get(), capacity, "w");
     if (!report) return std::nullopt;
+    if (std::setvbuf(report, nullptr, _IONBF, 0) != 0) {
+        std::fclose(report);
+        return std::nullopt;
+    }
+    const std::size_t top = ::mallinfo2().keepcost;
     const bool written = ::malloc_info(0, report) == 0;
+    const long length = std::ftell(report);
     std::fclose(report);
-    const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-    if (!written || !text) return std::nullopt;
-    // The report's own buffer, a few kilobytes, may have come from the top it counts.
-    return main_heap_free_bytes_below_top(std::string_view(text, length), top);
+    if (!written || length <= 0) return std::nullopt;
+    return main_heap_free_bytes_below_top(
+        std::string_view(text.get(), std::min(static_cast<std::size_t>(length), capacity)), top);
 #else
     return std::nullopt;
 #endif

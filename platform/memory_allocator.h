@@ -85,9 +85,8 @@ namespace detail {
 // The free bytes the main heap (the one the program's first thread takes its blocks
 // from) holds below its top: the blocks it would hand out before carving its top. The
 // allocator's statistics add up every thread's heap, whose free blocks the first thread
-// never takes; `top` is the size of its top (the statistics' keepcost, which the caller
-// has read). None where the allocator does not tell.
-std::optional<std::size_t> main_heap_free_bytes_below_top(std::size_t top);
+// never takes. None where the allocator does not tell.
+std::optional<std::size_t> main_heap_free_bytes_below_top();
 // The same, read from the allocator's report of its heaps (malloc_info's text): the
 // first heap's free blocks, its top among them, less `top`.
 std::optional<std::size_t> main_heap_free_bytes_below_top(std::string_view report, std::size_t top);

@@ -228,11 +228,21 @@ TEST(MemoryAllocator, MainHeapsFreeBytesLeaveOtherThreadsHeapsOut)
 
     if (!kLibraryHeap) return;
     tune_memory_allocator();
-    const std::optional<std::size_t> before = detail::main_heap_free_bytes_below_top(mallinfo2().keepcost);
+    const std::optional<std::size_t> before = detail::main_heap_free_bytes_below_top();
     ASSERT_TRUE(before.has_value());
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    // With the top used up, what the count asks for itself grows the top by its padding
+    // (64 MB): that top is not free bytes below it.
+    std::vector<void*> fill;
+    for (int i = 0; i < 16 && mallinfo2().keepcost > 4096; ++i) fill.push_back(std::malloc(mallinfo2().keepcost - 256));
+    const std::size_t top_left = mallinfo2().keepcost;
+    const std::optional<std::size_t> top_used_up = detail::main_heap_free_bytes_below_top();
+    for (void* block : fill) std::free(block);
+    EXPECT_LE(top_left, 4096u);
+    ASSERT_TRUE(top_used_up.has_value());
+    EXPECT_LT(*top_used_up, *before + 8 * kBlock);
     // A worker frees 40 MB in its own heap, its last block held so that none of it is
     // that heap's top.
-    constexpr std::size_t kBlock = std::size_t(1) << 20;
     constexpr int kBlocks = 41;
     void* held = nullptr;
     std::thread worker([&] {
@@ -242,7 +252,7 @@ TEST(MemoryAllocator, MainHeapsFreeBytesLeaveOtherThreadsHeapsOut)
         held = blocks.back();
     });
     worker.join();
-    const std::optional<std::size_t> after = detail::main_heap_free_bytes_below_top(mallinfo2().keepcost);
+    const std::optional<std::size_t> after = detail::main_heap_free_bytes_below_top();
     const struct mallinfo2 every_heap = mallinfo2();
     std::free(held);
     ASSERT_TRUE(after.has_value());
