@@ -163,24 +163,37 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
             if (file != nullptr) zip_fclose(file);
         }
     } closer{file};
+    const auto damaged = [&](int code) {
+        return PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
+                                  + libzip_error_text(code) + damage_advice());
+    };
     std::int64_t produced = 0;
     std::vector<char> buffer(1 << 18);
+    std::exception_ptr malformed;
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
-        if (got < 0)
-            throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                     + libzip_error_text(zip_error_code_zip(zip_file_get_error(file))) + damage_advice());
+        if (got < 0) throw damaged(zip_error_code_zip(zip_file_get_error(file)));
         if (got == 0) break;
         // ... and again while inflating, since a damaged or hostile header may lie.
         produced += got;
-        if (produced > cap) throw too_large();
-        sink(buffer.data(), static_cast<std::size_t>(got));
+        if (produced > cap) {
+            if (malformed) break;
+            throw too_large();
+        }
+        if (malformed) continue;
+        try {
+            sink(buffer.data(), static_cast<std::size_t>(got));
+        } catch (const MalformedPartError&) {
+            // Damage anywhere in a member breaks its XML somewhere: the member's check,
+            // at its end, says whether the archive is to blame. Other refusals stand
+            // without it (a cap reached is not worth inflating the rest for).
+            malformed = std::current_exception();
+        }
     }
     closer.file = nullptr;
     const int close_code = zip_fclose(file);
-    if (close_code != 0)
-        throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                 + libzip_error_text(close_code) + damage_advice());
+    if (close_code != 0) throw damaged(close_code);
+    if (malformed) std::rethrow_exception(malformed);
     _total_read += produced;
 }
 
@@ -293,7 +306,7 @@ void check_status(ParseState& state, XML_Status status, const QString& part_name
                                                 .arg(XML_GetCurrentLineNumber(state.parser)));
     if (status != XML_STATUS_OK) {
         const QString reason = xml_error_text(XML_GetErrorCode(state.parser));
-        throw InvalidValueError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
+        throw MalformedPartError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
                                 + QStringLiteral(": line %1, column %2")
                                       .arg(XML_GetCurrentLineNumber(state.parser))
                                       .arg(XML_GetCurrentColumnNumber(state.parser) + 1));

@@ -938,7 +938,9 @@ TEST(ReaderAgreement, HiddenRowsAndMergesReadAlike)
 }
 
 // A member that fails its checksum is a damaged archive, not a fault of the cell the
-// parser had reached when the damage showed: every road names the part alone.
+// parser had reached when the damage showed: every road names the part alone, whether
+// the damage left well-formed XML or broke it (where a streaming road meets the broken
+// XML long before the member's end, and its checksum, come).
 TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
 {
     QTemporaryDir dir;
@@ -947,37 +949,45 @@ TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
         const std::string n = std::to_string(r);
         rows += "<row r=\"" + n + "\">" + inline_cell("A" + n, "S" + n) + "<c r=\"B" + n + "\"><v>50</v></c></row>";
     }
-    const QString path = write_case(dir, QStringLiteral("damaged.xlsx"), Case{"plain", rows});
-    // Stored without compression, so that one changed digit leaves well-formed XML
-    // whose checksum no longer matches.
-    {
-        int error = 0;
-        zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
-        ASSERT_NE(archive, nullptr);
-        const zip_int64_t index = zip_name_locate(archive, "xl/worksheets/sheet1.xml", 0);
-        ASSERT_GE(index, 0);
-        const std::string sheet = worksheet_xml(rows);
-        zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
-        ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0), 0);
-        ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
-        ASSERT_EQ(zip_close(archive), 0);
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.lastIndexOf("<v>50</v>");
-    ASSERT_GT(at, 0);
-    bytes[at + 4] = '1';
-    file.seek(0);
-    file.write(bytes);
-    file.close();
-    for (const Road& road : every_road()) {
-        const Answer answer = answer_of(road, path);
-        ASSERT_TRUE(answer.refusal) << road.name;
-        EXPECT_TRUE(answer.refusal->contains(QStringLiteral("Item 'xl/worksheets/sheet1.xml' is damaged")))
-            << road.name << ": " << answer.refusal->toStdString();
-        EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", cell "))) << road.name << ": " << answer.refusal->toStdString();
-        EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", row "))) << road.name << ": " << answer.refusal->toStdString();
+    struct Damage {
+        const char* what;
+        bool last;
+        char byte;
+    };
+    for (const Damage& damage : {Damage{"a digit changed", true, '1'}, Damage{"a mark in the last row", true, '<'},
+                                 Damage{"a mark in the first rows", false, '<'}}) {
+        SCOPED_TRACE(damage.what);
+        const QString path = write_case(dir, QStringLiteral("damaged.xlsx"), Case{"plain", rows});
+        // Stored without compression, so that the changed byte lands in the part's text.
+        {
+            int error = 0;
+            zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+            ASSERT_NE(archive, nullptr);
+            const zip_int64_t index = zip_name_locate(archive, "xl/worksheets/sheet1.xml", 0);
+            ASSERT_GE(index, 0);
+            const std::string sheet = worksheet_xml(rows);
+            zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
+            ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0), 0);
+            ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+            ASSERT_EQ(zip_close(archive), 0);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = damage.last ? bytes.lastIndexOf("<v>50</v>") : bytes.indexOf("<v>50</v>");
+        ASSERT_GT(at, 0);
+        bytes[at + 4] = damage.byte;
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+        for (const Road& road : every_road()) {
+            const Answer answer = answer_of(road, path);
+            ASSERT_TRUE(answer.refusal) << road.name;
+            EXPECT_TRUE(answer.refusal->contains(QStringLiteral("Item 'xl/worksheets/sheet1.xml' is damaged: CRC error")))
+                << road.name << ": " << answer.refusal->toStdString();
+            EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", cell "))) << road.name << ": " << answer.refusal->toStdString();
+            EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", row "))) << road.name << ": " << answer.refusal->toStdString();
+        }
     }
 }
 
