@@ -1019,7 +1019,25 @@ bool lies_sideways(const QStringList& across, const QStringList& down)
     const ColumnMap named_down = detect_columns(down);
     const std::size_t across_count = (named_across.sample ? 1 : 0) + named_across.chemistry.size()
                                      + named_across.text.size() + named_across.coordinates.size();
-    return named_down.chemistry.size() >= 3 && named_down.chemistry.size() > across_count;
+    // An element written at the mass it was measured at ("Sc45", "NaMR23"), which the
+    // builder reads as the element, names chemistry down the column as its symbol would,
+    // where such names are most of the column's: sample names read so too ("S32" among
+    // "S1" to "S1000").
+    QSet<QString> chemistry_down;
+    for (const auto& [variable, header] : named_down.chemistry) chemistry_down.insert(header);
+    QSet<QString> labels;
+    for (const QString& text : down) {
+        const QString label = trim_text(text);
+        if (label.isEmpty()) continue;
+        labels.insert(label);
+        if (chemistry_down.contains(label)) continue;
+        const std::optional<ElementHeader> element = element_header(isotope_without_mass_resolution(label));
+        if (element && element->at_mass && !element->oxide) chemistry_down.insert(label);
+    }
+    const std::size_t chemistry_count = chemistry_down.size() * 2 >= labels.size()
+                                            ? static_cast<std::size_t>(chemistry_down.size())
+                                            : static_cast<std::size_t>(named_down.chemistry.size());
+    return chemistry_count >= 3 && chemistry_count > across_count;
 }
 
 bool gives_variable_and_value(const QString& first, const QString& second)

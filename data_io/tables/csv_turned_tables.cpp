@@ -72,6 +72,9 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     // The first record and the first column are judged before any other cell is read.
     std::string unescaped;
     QStringList header;
+    // The first line's cells as they stand, blanks kept: a table of one result per line
+    // is judged by the cells under each of its names.
+    QStringList header_line;
     QStringList first_column;
     bool have_header = false;
     std::size_t records = 0;
@@ -154,6 +157,8 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                 }
                 if (held) take_held_as_title();
                 have_header = true;
+                if (record.size() <= 256)
+                    for (const CsvGrid::Cell& cell : record) header_line.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
                 // A table of one result per line names its analytes down a column too,
                 // but each line is a result, not a variable: it is never turned.
                 if (detail::names_variables_across(header)) throw NamedAcross{};
@@ -176,7 +181,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     if (records < 4 || !detail::lies_sideways(header, first_column)) return;
     // A table of one result per line names its parameters down a column too, each line a
     // result: by what its cells hold, it is never turned.
-    opening.insert(opening.begin(), header);
+    opening.insert(opening.begin(), header_line.isEmpty() ? header : header_line);
     if (long_table_layout_of_lines(opening, 0)) return;
     // Turned, the text would be held several times over: a large file is refused for
     // what it is rather than read as samples named "SiO2", "TiO2", ...

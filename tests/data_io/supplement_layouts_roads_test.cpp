@@ -278,7 +278,22 @@ TEST(SupplementLayouts, ARunUnderItsOwnTitleAndHeaderGivesAnalysesOfItsOwn)
             EXPECT_EQ(olivine_medium, sample_named(road, QStringLiteral("SCOl (N=12)")));
         }
     });
+    // The first run alone, its isotopes the only names of its elements, is the same
+    // sideways table: each material's mean an analysis, never a table of one result a
+    // line whose uncertainty column names the samples.
     on_every_road(dir, "one_run", reference_runs(false), [&](const FileRoad& road) {
         EXPECT_EQ(lines_holding(road, QStringLiteral("blocks of analyses one under the other")), 0);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("one result per row")), 0);
+        EXPECT_EQ(samples_of(road).size(), 2u);
+        const Sample* basalt = with(road, QStringLiteral("Sc"), 40.688);
+        ASSERT_NE(basalt, nullptr);
+        EXPECT_NEAR(kept(*basalt, QStringLiteral("Ni")).value_or(0.0), 178.53, 1e-6);
+        const Sample* olivine = with(road, QStringLiteral("Ni"), 2768.8);
+        ASSERT_NE(olivine, nullptr);
+        EXPECT_NEAR(kept(*olivine, QStringLiteral("Cr")).value_or(0.0), 125.77, 1e-6);
+        if (!road.workbook || road.name != "review") {
+            EXPECT_EQ(basalt, sample_named(road, QStringLiteral("BIR-1G (N=12)")));
+            EXPECT_EQ(olivine, sample_named(road, QStringLiteral("SCOl (N=18)")));
+        }
     });
 }
