@@ -183,10 +183,14 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
         if (malformed) continue;
         try {
             sink(buffer.data(), static_cast<std::size_t>(got));
-        } catch (const MalformedPartError&) {
-            // Damage anywhere in a member breaks its XML somewhere: the member's check,
-            // at its end, says whether the archive is to blame. Other refusals stand
-            // without it (a cap reached is not worth inflating the rest for).
+        } catch (const PackageMemberError&) {
+            throw;
+        } catch (const WorkbookGridError&) {
+            throw;  // a cap reached, or the workbook's own records: not worth the rest
+        } catch (const InvalidValueError&) {
+            // Damage anywhere in a member breaks its XML, or a figure of its markup,
+            // somewhere: the member's check, at its end, says whether the archive is to
+            // blame.
             malformed = std::current_exception();
         }
     }
@@ -306,7 +310,7 @@ void check_status(ParseState& state, XML_Status status, const QString& part_name
                                                 .arg(XML_GetCurrentLineNumber(state.parser)));
     if (status != XML_STATUS_OK) {
         const QString reason = xml_error_text(XML_GetErrorCode(state.parser));
-        throw MalformedPartError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
+        throw InvalidValueError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
                                 + QStringLiteral(": line %1, column %2")
                                       .arg(XML_GetCurrentLineNumber(state.parser))
                                       .arg(XML_GetCurrentColumnNumber(state.parser) + 1));

@@ -44,13 +44,6 @@ public:
     using InvalidValueError::InvalidValueError;
 };
 
-// A part whose bytes break the rules of XML. Read from a member, the bytes may be
-// what damage to the archive left: the member's own check, at its end, tells.
-class MalformedPartError : public InvalidValueError {
-public:
-    using InvalidValueError::InvalidValueError;
-};
-
 struct PackageLimits {
     std::int64_t max_member_bytes = MAX_PACKAGE_MEMBER_BYTES;
     std::int64_t max_total_bytes = MAX_PACKAGE_TOTAL_BYTES;
@@ -73,10 +66,11 @@ public:
     // and for one whose uncompressed size exceeds a cap.
     QByteArray read(const QString& name);
     // The same bytes handed over piece by piece as they are inflated, under the same
-    // caps; `sink` receives each piece in order. Where `sink` finds the bytes no
-    // well-formed XML (MalformedPartError), the rest of the member is inflated to its
-    // end: a member that fails its check is refused as damaged, as read() refuses it,
-    // whatever its damage made of the XML.
+    // caps; `sink` receives each piece in order. Where `sink` refuses the bytes (an
+    // InvalidValueError: no well-formed XML, a figure of the markup that does not read),
+    // the rest of the member is inflated to its end: a member that fails its check is
+    // refused as damaged, as read() refuses it, whatever its damage made of the XML.
+    // A cap reached (a WorkbookGridError) stands at once.
     void read_chunks(const QString& name, const std::function<void(const char*, std::size_t)>& sink);
 
 private:

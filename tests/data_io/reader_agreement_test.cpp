@@ -939,8 +939,9 @@ TEST(ReaderAgreement, HiddenRowsAndMergesReadAlike)
 
 // A member that fails its checksum is a damaged archive, not a fault of the cell the
 // parser had reached when the damage showed: every road names the part alone, whether
-// the damage left well-formed XML or broke it (where a streaming road meets the broken
-// XML long before the member's end, and its checksum, come).
+// the damage left well-formed XML or broke it, or a figure of its markup (where a
+// streaming road meets the broken bytes long before the member's end, and its checksum,
+// come).
 TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
 {
     QTemporaryDir dir;
@@ -953,9 +954,13 @@ TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
         const char* what;
         bool last;
         char byte;
+        const char* at = "<v>50</v>";
+        int offset = 4;
     };
-    for (const Damage& damage : {Damage{"a digit changed", true, '1'}, Damage{"a mark in the last row", true, '<'},
-                                 Damage{"a mark in the first rows", false, '<'}}) {
+    for (const Damage& damage :
+         {Damage{"a digit changed", true, '1'}, Damage{"a mark in the last row", true, '<'},
+          Damage{"a mark in the first rows", false, '<'},
+          Damage{"a row number no whole number", false, '.', "<row r=\"12\">", 9}}) {
         SCOPED_TRACE(damage.what);
         const QString path = write_case(dir, QStringLiteral("damaged.xlsx"), Case{"plain", rows});
         // Stored without compression, so that the changed byte lands in the part's text.
@@ -974,9 +979,9 @@ TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype at = damage.last ? bytes.lastIndexOf("<v>50</v>") : bytes.indexOf("<v>50</v>");
+        const qsizetype at = damage.last ? bytes.lastIndexOf(damage.at) : bytes.indexOf(damage.at);
         ASSERT_GT(at, 0);
-        bytes[at + 4] = damage.byte;
+        bytes[at + damage.offset] = damage.byte;
         file.seek(0);
         file.write(bytes);
         file.close();
