@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace varonite;
@@ -136,6 +138,14 @@ Rows reference_runs(bool medium)
     }
     rows.push_back({"N, number of measurements; RSD, relative standard deviation; RD, relative deviation; DL, detection limit."});
     return rows;
+}
+
+// Each material's analysis is named by its column's name on the quick roads; the review
+// names the analyses of a sideways table by names of its own.
+void expect_named_by_their_columns(const FileRoad& road, std::initializer_list<std::pair<const Sample*, const char*>> named)
+{
+    if (road.workbook && road.name == "review") return;
+    for (const auto& [sample, name] : named) EXPECT_EQ(sample, sample_named(road, QString::fromUtf8(name))) << name;
 }
 
 }  // namespace
@@ -273,10 +283,7 @@ TEST(SupplementLayouts, ARunUnderItsOwnTitleAndHeaderGivesAnalysesOfItsOwn)
         const Sample* olivine_medium = with(road, QStringLiteral("Ni"), 2893.5);
         ASSERT_NE(olivine_medium, nullptr);
         EXPECT_NEAR(kept(*olivine_medium, QStringLiteral("Al")).value_or(0.0), 110.24, 1e-6);
-        if (!road.workbook || road.name != "review") {
-            EXPECT_EQ(basalt_medium, sample_named(road, QStringLiteral("BIR-1G (N=8)")));
-            EXPECT_EQ(olivine_medium, sample_named(road, QStringLiteral("SCOl (N=12)")));
-        }
+        expect_named_by_their_columns(road, {{basalt_medium, "BIR-1G (N=8)"}, {olivine_medium, "SCOl (N=12)"}});
     });
     // The first run alone, its isotopes the only names of its elements, is the same
     // sideways table: each material's mean an analysis, never a table of one result a
@@ -291,9 +298,6 @@ TEST(SupplementLayouts, ARunUnderItsOwnTitleAndHeaderGivesAnalysesOfItsOwn)
         const Sample* olivine = with(road, QStringLiteral("Ni"), 2768.8);
         ASSERT_NE(olivine, nullptr);
         EXPECT_NEAR(kept(*olivine, QStringLiteral("Cr")).value_or(0.0), 125.77, 1e-6);
-        if (!road.workbook || road.name != "review") {
-            EXPECT_EQ(basalt, sample_named(road, QStringLiteral("BIR-1G (N=12)")));
-            EXPECT_EQ(olivine, sample_named(road, QStringLiteral("SCOl (N=18)")));
-        }
+        expect_named_by_their_columns(road, {{basalt, "BIR-1G (N=12)"}, {olivine, "SCOl (N=18)"}});
     });
 }
