@@ -6,8 +6,8 @@ usage: roads_agree.py FACTS.tsv [--truth DIR ...] [--known FILE] [--write-known]
 For each file, and for each pair of a CSV file and a workbook of the same name (a case written
 both ways), lines up the samples every road stored with those of the file's first road (the
 window's road: "csv window" for a CSV file, "review" for a workbook; a CSV file before its
-workbook), by name and, for samples named otherwise, by their values; then compares their values
-key by key. A difference is
+workbook), by name within the same sheet and, for samples named otherwise or read from no sheet of
+the same name, by their values; then compares their values key by key. A difference is
   - "value":     the same key holds another number (another unit, another reading);
   - "variable":  the number stands under another key, one of them a variable the import knows;
   - "one road":  the number is stored on one road and not on the other;
@@ -48,7 +48,8 @@ def read(path):
             road = (fields[1], fields[2])
             if fields[0] == "N" and len(fields) == 5:
                 current[road] = {}
-                samples[road].append((fields[4], current[road]))
+                # The sheet the dataset was read from (a dataset's name is "sheet / table").
+                samples[road].append((fields[4], current[road], fields[3].split(" / ")[0]))
             elif fields[0] == "V" and len(fields) == 7 and road in current:
                 try:
                     current[road][fields[5]] = float(fields[6])
@@ -77,8 +78,8 @@ def pair_samples(a, b):
     two share their numbers, then the rest by their numbers, in order; the pairs whose names differ;
     and the indexes left on each side. Names alone mislead where a road makes them up by the row's
     place (Sheet1_022): one road's extra sample above shifts them all."""
-    keys_a = [collections.Counter(value_key(v) for v in values.values()) for _, values in a]
-    keys_b = [collections.Counter(value_key(v) for v in values.values()) for _, values in b]
+    keys_a = [collections.Counter(value_key(v) for v in sample[1].values()) for sample in a]
+    keys_b = [collections.Counter(value_key(v) for v in sample[1].values()) for sample in b]
 
     def alike(i, j):
         x, y = keys_a[i], keys_b[j]
@@ -86,17 +87,23 @@ def pair_samples(a, b):
             return True
         return sum((x & y).values()) >= max(1, (min(sum(x.values()), sum(y.values())) + 1) // 2)
 
+    # A name is looked for in the same sheet first: two sheets of a workbook may name the same
+    # samples (an instrument's raw export beside its worked copy), each an analysis of its own.
     by_name = collections.defaultdict(list)
-    for j, (name, _) in enumerate(b):
-        by_name[name].append(j)
+    by_sheet_and_name = collections.defaultdict(list)
+    for j, sample in enumerate(b):
+        by_name[sample[0]].append(j)
+        by_sheet_and_name[(sample[2], sample[0])].append(j)
     seen = collections.Counter()
     pairs, left_a, used_b = [], [], set()
-    for i, (name, _) in enumerate(a):
-        n = seen[name]
-        seen[name] += 1
-        if n < len(by_name.get(name, ())) and alike(i, by_name[name][n]):
-            pairs.append((i, by_name[name][n]))
-            used_b.add(by_name[name][n])
+    for i, sample in enumerate(a):
+        key = (sample[2], sample[0])
+        n = seen[key]
+        seen[key] += 1
+        same = by_sheet_and_name.get(key, ())
+        if n < len(same) and alike(i, same[n]):
+            pairs.append((i, same[n]))
+            used_b.add(same[n])
         else:
             left_a.append(i)
     left_b = [j for j in range(len(b)) if j not in used_b]

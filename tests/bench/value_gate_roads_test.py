@@ -22,18 +22,18 @@ WATERS = [("W-1", {"Ca": 46.0, "Cl": 12.5, "Th": 0.002}), ("W-2", {"Ca": 51.0, "
 VARIABLES = {"Ca", "Cl", "Th", "Hardness"}
 
 
-def facts(file, road, samples, variables=VARIABLES):
+def facts(file, road, samples, variables=VARIABLES, dataset="data"):
     """A road's facts in the form of bench/value_gate/road_values.cpp."""
-    lines = [f"R\t{file}\t{road}\tdatasets\t1", f"D\t{file}\t{road}\tdata\tsamples\t{len(samples)}"]
+    lines = [f"R\t{file}\t{road}\tdatasets\t1", f"D\t{file}\t{road}\t{dataset}\tsamples\t{len(samples)}"]
     keys = []
     for name, values in samples:
-        lines.append(f"N\t{file}\t{road}\tdata\t{name}")
+        lines.append(f"N\t{file}\t{road}\t{dataset}\t{name}")
         for key, value in values.items():
-            lines.append(f"V\t{file}\t{road}\tdata\t{name}\t{key}\t{value!r}")
+            lines.append(f"V\t{file}\t{road}\t{dataset}\t{name}\t{key}\t{value!r}")
             if key not in keys:
                 keys.append(key)
     for key in keys:
-        lines.append(f"K\t{file}\t{road}\tdata\t{key}\t{'variable' if key in variables else 'chemistry'}\t1")
+        lines.append(f"K\t{file}\t{road}\t{dataset}\t{key}\t{'variable' if key in variables else 'chemistry'}\t1")
     return "\n".join(lines) + "\n"
 
 
@@ -137,6 +137,19 @@ class RoadsAgree(unittest.TestCase):
                 self.assertIn(words, output + details)
                 self.assertNotIn("header 2", output)
                 self.assertNotIn("W-2 named X-9", details)
+
+    def test_two_sheets_naming_the_same_samples_are_lined_up_sheet_by_sheet(self):
+        # An instrument's raw sheet beside its worked copy, the same samples named in both and
+        # the worked figures copied from the raw ones: a road that leaves the raw sheet out has
+        # fewer samples, and no raw figure is missing from the worked analyses it paired with.
+        raw = [(name, dict(values, **{"Ca CPS": 181318.0 + n})) for n, (name, values) in enumerate(WATERS)]
+        text = facts("run.xlsx", "review", WATERS, dataset="Worked / Worked") + \
+            facts("run.xlsx", "workbook quick", raw, dataset="Raw / Raw") + \
+            facts("run.xlsx", "workbook quick", WATERS, dataset="Worked / Worked")
+        status, output, details, _ = self.run_roads(text)
+        self.assertEqual(status, 1, output + details)
+        self.assertIn("sample W-1 on workbook quick only", details)
+        self.assertNotIn("one road", details)
 
     def test_a_csv_file_and_its_workbook_are_compared(self):
         text = facts("waters.csv", "csv window", WATERS) + \
