@@ -446,7 +446,10 @@ bool DatasetBuilder::choose_identifier()
     settle_element_units();
     keep_columns_of_texts_apart();
     // An identifier the user chose by hand names the samples as chosen.
-    if (_column_map.sample && !_arguments.keeps_its_identifier) name_from_a_column_distinct_in_every_row();
+    if (_column_map.sample && !_arguments.keeps_its_identifier) {
+        name_from_a_column_filled_on_every_row();
+        name_from_a_column_distinct_in_every_row();
+    }
     // Quoted, so that a column the import named by its place reads in the window's language.
     // A table of one result per line whose samples are its sites' visits names them by
     // columns of its own, no column of this table's, and its line of how it was read
@@ -532,6 +535,62 @@ bool DatasetBuilder::choose_identifier()
         }
     }
     return true;
+}
+
+void DatasetBuilder::name_from_a_column_filled_on_every_row()
+{
+    // Two headers name the samples ("Sample" over an instrument's block, "Sample Name"
+    // under it), and the first names few of the analyses (its cells blank, or sentences:
+    // the run's warnings, "Cr52 : CPS RSD value = 6.25 is over the allowed maximum"): the
+    // other, which names nine in ten or more, names them.
+    const QStringList others = other_sample_columns();
+    if (others.isEmpty()) return;
+    const int chosen = _table.column(*_column_map.sample);
+    if (chosen < 0) return;
+    std::vector<int> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (const int position = _table.column(header); position >= 0) chemistry.push_back(position);
+    if (chemistry.empty()) return;
+    std::vector<std::size_t> records;
+    for (std::size_t row = _data_from; row < _table.size(); ++row) {
+        if (row_is_blank(row)) continue;
+        if (std::any_of(chemistry.begin(), chemistry.end(), [&](int position) {
+                return !cell_is_empty(row, position) && std::isfinite(cell_number(row, position));
+            }))
+            records.push_back(row);
+    }
+    const auto reads_as_a_name = [](const QString& text) {
+        if (text.isEmpty() || text.contains(u'=')) return false;
+        return text.split(u' ', Qt::SkipEmptyParts).size() < 8;
+    };
+    const auto named = [&](int position) {
+        return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](std::size_t row) {
+            return !cell_is_empty(row, position)
+                   && reads_as_a_name(trim_text(_table.cell(row, position, _table.keys()[position])));
+        }));
+    };
+    const std::size_t chosen_names = named(chosen);
+    if (records.empty() || chosen_names * 2 >= records.size()) return;
+    std::optional<QString> best;
+    std::size_t best_names = 0;
+    for (const QString& header : others) {
+        const int position = _table.column(header);
+        if (position < 0) continue;
+        const std::size_t names = named(position);
+        if (names * 10 >= records.size() * 9 && names > best_names) {
+            best = header;
+            best_names = names;
+        }
+    }
+    if (!best) return;
+    const QString before = *_column_map.sample;
+    _column_map.sample = *best;
+    _sample_headers.removeAll(before);
+    warn(QStringLiteral("Column %1 gives a name to %2 of the %3 analyses (its other cells are blank or sentences), and "
+                        "column %4 to %5: the samples were named from %4, and %1 kept as a text column.")
+             .arg(quoted_text(shown_header(before)), grouped_digits(static_cast<std::int64_t>(chosen_names)),
+                  grouped_digits(static_cast<std::int64_t>(records.size())), quoted_text(shown_header(*best)),
+                  grouped_digits(static_cast<std::int64_t>(best_names))));
 }
 
 void DatasetBuilder::name_from_a_column_distinct_in_every_row()

@@ -347,6 +347,7 @@ private:
     // grain), a column beside it that names every analysis apart names the samples
     // instead (identifier_proposal's distinct_name_column), said once.
     void name_from_a_column_distinct_in_every_row();
+    void name_from_a_column_filled_on_every_row();
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();

@@ -312,6 +312,19 @@ TEST(LayoutFields, NamesComeFromTheColumnThatGivesThemAndNoSheetIsBlockedForIt)
          "also names the samples",
          "SampleNo",
          "WG-1"},
+        // The header over an instrument's block names the samples, but its column holds the
+        // run's warnings, sentences on some rows and nothing on the rest: the column under
+        // it that names every run names the samples, and the warnings are kept as text.
+        {"a run's warnings under the first header that names the samples",
+         {{"Sample", "Sample Name", "La", "Ce", "Nd"},
+          {"52  Cr  [ He ] :  CPS RSD value = 6.25 is over the allowed maximum = 5.00", "BHVO-2", "15.2", "37.5",
+           "24.5"},
+          {"", "FU-1", "6.14", "11.4", "5.57"},
+          {"140  Ce  [ No Gas ] :  Concentration value = 74.25 is over the calibration range", "FU-2", "61.2", "115", "48"}},
+         {"BHVO-2", "FU-1", "FU-2"},
+         "the samples were named from 'Sample Name'",
+         "Sample",
+         "52  Cr  [ He ] :  CPS RSD value = 6.25 is over the allowed maximum = 5.00"},
         // Names in column A under an empty A1.
         {"names under an empty header cell",
          {{"", "SiO2", "TiO2", "Al2O3", "Na2O", "K2O"},
