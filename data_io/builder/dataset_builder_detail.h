@@ -390,6 +390,9 @@ private:
     {
         return [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
     }
+    // bare_figures, but none on a row of summary statistics (a probe's "Minimum" below its
+    // spots): what the analyses' totals and sums tell of the units is told by analyses.
+    detail::ReadNumber figures_outside_statistics();
     // The unit a place stronger than the figures gives a column, as written: its header's
     // unit form (with `header_words`, any unit its header's words write), a units row's,
     // or the caller's where no recipe gives the units; none where none does.

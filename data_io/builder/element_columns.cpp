@@ -9,6 +9,9 @@
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/bases.h"
 
+#include <limits>
+#include <memory>
+
 namespace varonite {
 
 namespace detail {
@@ -906,6 +909,26 @@ std::optional<QString> DatasetBuilder::unit_given_beside(const QString& header) 
     return std::nullopt;
 }
 
+detail::ReadNumber DatasetBuilder::figures_outside_statistics()
+{
+    // A row of summary statistics under the analyses (a probe's Minimum, Maximum and
+    // Sigma, whose totals are no sums of their rows) tells nothing of the units: its first
+    // text names the statistic (detail::record_gives_a_statistic).
+    auto statistic = std::make_shared<std::vector<signed char>>(_table.size(), -1);
+    return [this, statistic](std::size_t row, std::int64_t position) {
+        if (row < statistic->size()) {
+            signed char& known = (*statistic)[row];
+            if (known < 0)
+                known = detail::record_gives_a_statistic(static_cast<std::size_t>(_table.keys().size()), [&](std::size_t c) {
+                    const int at = static_cast<int>(c);
+                    return cell_is_empty(row, at) ? QString() : _table.cell(row, at, _table.keys()[at]);
+                }) ? 1 : 0;
+            if (known == 1) return std::numeric_limits<double>::quiet_NaN();
+        }
+        return bare_figure(row, position);
+    };
+}
+
 void DatasetBuilder::read_units_by_the_total()
 {
     // A recipe's fields carry the units the review read by the same total: only its words
@@ -935,7 +958,7 @@ void DatasetBuilder::read_units_by_the_total()
                            element->unit ? element->unit : given_unit(element.key()), true, element->oxide});
         headers.append(element.key());
     }
-    const detail::ReadNumber number = bare_figures();
+    const detail::ReadNumber number = figures_outside_statistics();
     const std::vector<std::optional<QString>> units =
         detail::units_read_by_the_total(columns, total, _data_from, _table.size(), number);
     QStringList in_ppm, in_wt;
@@ -980,7 +1003,7 @@ void DatasetBuilder::read_units_of_written_sums()
     // Only where a variable's column could take a unit from a sum.
     if (std::none_of(term_headers.begin(), term_headers.end(), [&](const QString& h) { return variables.contains(h); }))
         return;
-    const detail::ReadNumber number = bare_figures();
+    const detail::ReadNumber number = figures_outside_statistics();
     for (const detail::WrittenSum& sum : detail::written_sums(sums, terms, _data_from, _table.size(), number)) {
         const QString& unit = sum_units[static_cast<qsizetype>(sum.sum)];
         QStringList read;

@@ -99,6 +99,16 @@ bool reads_as_statistics(const QString& text)
     return !key.isEmpty() && statistics_labels().contains(key);
 }
 
+bool record_gives_a_statistic(std::size_t cells, const std::function<QString(std::size_t)>& cell)
+{
+    for (std::size_t c = 0; c < cells; ++c) {
+        const QString text = cell(c).trimmed();
+        if (text.isEmpty() || !std::isnan(parse_number(text))) continue;
+        return reads_as_statistics(text);
+    }
+    return false;
+}
+
 bool reads_as_deviation(const QString& text)
 {
     static const QSet<QString> labels = [] {

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace varonite::detail {
@@ -21,6 +22,10 @@ bool reads_as_note(const QString& text);
 bool reads_as_notes_heading(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
+// Whether a record's first text, across its cells in order (`cell(c)` for c below
+// `cells`; numbers and blanks passed over), names a summary statistic: a probe's
+// "Minimum" or "Sigma" row below its spots, which every road reads so.
+bool record_gives_a_statistic(std::size_t cells, const std::function<QString(std::size_t)>& cell);
 // Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
 bool reads_as_deviation(const QString& text);
 // Whether a cell's bytes may name a summary statistic: false settles that they do not,

@@ -816,13 +816,30 @@ void read_oxides_under_symbols_of_fields(const SheetGrid& sheet, const LayoutCan
 void read_units_by_what_records_add_up_to(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                           NormalizedSheetSchema& schema)
 {
+    // A record of summary statistics (a probe's "Minimum" below its spots) tells nothing of
+    // the units, on every road: its figures are passed over.
+    const detail::ReadNumber figures = record_number(sheet, candidate);
+    std::vector<signed char> statistic(candidate.record_positions.size(), -1);
+    const detail::ReadNumber number = [&](std::size_t record, std::int64_t position) {
+        if (record < statistic.size()) {
+            signed char& known = statistic[record];
+            if (known < 0)
+                known = detail::record_gives_a_statistic(schema.fields.size(), [&](std::size_t f) {
+                    const WorkbookScalar value = _observable_value(_oriented_cell(
+                        sheet, candidate.orientation, schema.fields[f].field_position, candidate.record_positions[record]));
+                    return _is_blank(value) ? QString() : _header_text(value);
+                }) ? 1 : 0;
+            if (known == 1) return std::numeric_limits<double>::quiet_NaN();
+        }
+        return figures(record, position);
+    };
     for (const auto read : {&units_by_the_total_of_fields, &units_of_written_sums_of_fields}) {
         std::vector<SummedField> fields;
         for (const NormalizedField& field : schema.fields)
             fields.push_back({field.field_position, field.display_name, field.canonical_name, field.role == u"chemistry",
                               field.unit && !field.unit->isEmpty() ? field.unit : std::nullopt,
                               field.role == u"sample_identifier"});
-        const SummedUnits found = read(fields, candidate.record_positions.size(), record_number(sheet, candidate));
+        const SummedUnits found = read(fields, candidate.record_positions.size(), number);
         for (std::size_t i = 0; i < schema.fields.size(); ++i)
             if (found.units[i].unit) {
                 schema.fields[i].unit = found.units[i].unit;

@@ -106,6 +106,34 @@ TEST(UnitsByTheirSumsRoads, AProbesTotalGivesTheUnitOfItsChlorine)
             cases.push_back({std::string("chlorine in wt.% under ") + header + ", " + total, glass(header, wt, 1.0, total),
                              {{"G-1", "Cl", 250.0}, {"G-3", "Cl", 410.0}, {"G-1", "SiO2", 50.1}},
                              "adds them up with the oxides as wt.%"});
+    // A probe's export ends with the spots' statistics, whose totals are no sums of their
+    // rows (a column's minimum beside another's, the chlorine falling as the silica rises):
+    // the spots alone tell the unit.
+    {
+        Rows with_statistics = glass("Cl", {0.041, 0.034, 0.025}, 1.0);
+        const std::size_t columns = with_statistics.front().size();
+        const std::size_t spots = with_statistics.size() - 1;
+        for (const char* statistic : {"Minimum", "Maximum", "Average", "Sigma"}) {
+            std::vector<std::string> row{statistic};
+            for (std::size_t c = 1; c < columns; ++c) {
+                std::vector<double> figures;
+                for (std::size_t r = 1; r <= spots; ++r) figures.push_back(std::stod(with_statistics[r][c]));
+                double mean = 0.0;
+                for (const double f : figures) mean += f / static_cast<double>(spots);
+                double spread = 0.0;
+                for (const double f : figures) spread += (f - mean) * (f - mean) / static_cast<double>(spots - 1);
+                const std::string name = statistic;
+                const double figure = name == "Minimum"   ? *std::min_element(figures.begin(), figures.end())
+                                      : name == "Maximum" ? *std::max_element(figures.begin(), figures.end())
+                                      : name == "Average" ? mean
+                                                          : std::sqrt(spread);
+                row.push_back(fixed(figure, 4));
+            }
+            with_statistics.push_back(row);
+        }
+        cases.push_back({"chlorine in wt.% above the spots' statistics", with_statistics,
+                         {{"G-1", "Cl", 410.0}, {"G-3", "Cl", 250.0}}, "adds them up with the oxides as wt.%"});
+    }
     cases.push_back({"chlorine in ppm that the total adds so", glass("Cl", ppm, 1e-4), {{"G-1", "Cl", 850.0}},
                      "", "adds them up"});
     cases.push_back({"chlorine in wt.% without a total", glass("Cl", wt, std::nullopt), {{"G-1", "Cl", 0.025}},
