@@ -919,10 +919,16 @@ detail::ReadNumber DatasetBuilder::figures_outside_statistics()
         if (row < statistic->size()) {
             signed char& known = (*statistic)[row];
             if (known < 0)
-                known = detail::record_gives_a_statistic(static_cast<std::size_t>(_table.keys().size()), [&](std::size_t c) {
-                    const int at = static_cast<int>(c);
-                    return cell_is_empty(row, at) ? QString() : _table.cell(row, at, _table.keys()[at]);
-                }) ? 1 : 0;
+                known = detail::record_gives_a_statistic(
+                            static_cast<std::size_t>(_table.keys().size()),
+                            [&](std::size_t c) -> std::optional<QString> {
+                                const int at = static_cast<int>(c);
+                                char separator = 0;
+                                if (cell_is_empty(row, at) || _table.plain_number(row, at, &separator)) return std::nullopt;
+                                return _table.cell(row, at, _table.keys()[at]);
+                            })
+                            ? 1
+                            : 0;
             if (known == 1) return std::numeric_limits<double>::quiet_NaN();
         }
         return bare_figure(row, position);

@@ -99,12 +99,15 @@ bool reads_as_statistics(const QString& text)
     return !key.isEmpty() && statistics_labels().contains(key);
 }
 
-bool record_gives_a_statistic(std::size_t cells, const std::function<QString(std::size_t)>& cell)
+bool record_gives_a_statistic(std::size_t cells, const std::function<std::optional<QString>(std::size_t)>& cell)
 {
     for (std::size_t c = 0; c < cells; ++c) {
-        const QString text = cell(c).trimmed();
-        if (text.isEmpty() || !std::isnan(parse_number(text))) continue;
-        return reads_as_statistics(text);
+        const std::optional<QString> given = cell(c);
+        if (!given) continue;
+        const QString text = given->trimmed();
+        if (text.isEmpty()) continue;
+        if (may_read_as_statistics(QStringView(text))) return reads_as_statistics(text);
+        if (std::isnan(parse_number(text))) return false;
     }
     return false;
 }

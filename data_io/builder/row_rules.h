@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace varonite::detail {
@@ -23,9 +24,10 @@ bool reads_as_notes_heading(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
 // Whether a record's first text, across its cells in order (`cell(c)` for c below
-// `cells`; numbers and blanks passed over), names a summary statistic: a probe's
-// "Minimum" or "Sigma" row below its spots, which every road reads so.
-bool record_gives_a_statistic(std::size_t cells, const std::function<QString(std::size_t)>& cell);
+// `cells`: none for a blank or a number the caller told cheaply; numbers written as texts
+// are passed over too), names a summary statistic: a probe's "Minimum" or "Sigma" row
+// below its spots, which every road reads so.
+bool record_gives_a_statistic(std::size_t cells, const std::function<std::optional<QString>(std::size_t)>& cell);
 // Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
 bool reads_as_deviation(const QString& text);
 // Whether a cell's bytes may name a summary statistic: false settles that they do not,

@@ -824,10 +824,12 @@ void read_units_by_what_records_add_up_to(const SheetGrid& sheet, const LayoutCa
         if (record < statistic.size()) {
             signed char& known = statistic[record];
             if (known < 0)
-                known = detail::record_gives_a_statistic(schema.fields.size(), [&](std::size_t f) {
+                known = detail::record_gives_a_statistic(schema.fields.size(), [&](std::size_t f) -> std::optional<QString> {
                     const WorkbookScalar value = _observable_value(_oriented_cell(
                         sheet, candidate.orientation, schema.fields[f].field_position, candidate.record_positions[record]));
-                    return _is_blank(value) ? QString() : _header_text(value);
+                    const QString* text = std::get_if<QString>(&value);
+                    if (text == nullptr) return std::nullopt;  // a blank, a number, a date
+                    return *text;
                 }) ? 1 : 0;
             if (known == 1) return std::numeric_limits<double>::quiet_NaN();
         }
