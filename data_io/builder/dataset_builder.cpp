@@ -537,6 +537,22 @@ bool DatasetBuilder::choose_identifier()
     return true;
 }
 
+std::vector<int> DatasetBuilder::chemistry_positions() const
+{
+    std::vector<int> out;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (const int position = _table.column(header); position >= 0) out.push_back(position);
+    return out;
+}
+
+bool DatasetBuilder::gives_a_figure_in(std::size_t row, const std::vector<int>& positions) const
+{
+    if (row_is_blank(row)) return false;
+    return std::any_of(positions.begin(), positions.end(), [&](int position) {
+        return !cell_is_empty(row, position) && std::isfinite(cell_number(row, position));
+    });
+}
+
 void DatasetBuilder::name_from_a_column_filled_on_every_row()
 {
     // Two headers name the samples ("Sample" over an instrument's block, "Sample Name"
@@ -547,18 +563,11 @@ void DatasetBuilder::name_from_a_column_filled_on_every_row()
     if (others.isEmpty()) return;
     const int chosen = _table.column(*_column_map.sample);
     if (chosen < 0) return;
-    std::vector<int> chemistry;
-    for (const auto& [canonical, header] : _column_map.chemistry)
-        if (const int position = _table.column(header); position >= 0) chemistry.push_back(position);
+    const std::vector<int> chemistry = chemistry_positions();
     if (chemistry.empty()) return;
     std::vector<std::size_t> records;
-    for (std::size_t row = _data_from; row < _table.size(); ++row) {
-        if (row_is_blank(row)) continue;
-        if (std::any_of(chemistry.begin(), chemistry.end(), [&](int position) {
-                return !cell_is_empty(row, position) && std::isfinite(cell_number(row, position));
-            }))
-            records.push_back(row);
-    }
+    for (std::size_t row = _data_from; row < _table.size(); ++row)
+        if (gives_a_figure_in(row, chemistry)) records.push_back(row);
     const auto reads_as_a_name = [](const QString& text) {
         if (text.isEmpty() || text.contains(u'=')) return false;
         return text.split(u' ', Qt::SkipEmptyParts).size() < 8;
@@ -598,9 +607,7 @@ void DatasetBuilder::name_from_a_column_distinct_in_every_row()
     const QStringList& keys = _table.keys();
     const int chosen = _table.column(*_column_map.sample);
     if (chosen < 0) return;
-    std::vector<int> chemistry;
-    for (const auto& [canonical, header] : _column_map.chemistry)
-        if (const int position = _table.column(header); position >= 0) chemistry.push_back(position);
+    const std::vector<int> chemistry = chemistry_positions();
     if (chemistry.empty()) return;
     // The records: the rows under the header that give a chemistry figure, with their
     // names. A column that repeats its names shows it in its first records: one whose
@@ -610,14 +617,7 @@ void DatasetBuilder::name_from_a_column_distinct_in_every_row()
     const std::size_t most = _table.size() > _data_from ? _table.size() - _data_from : 0;
     std::size_t changes = 0;
     for (std::size_t row = _data_from; row < _table.size(); ++row) {
-        if (row_is_blank(row)) continue;
-        bool figure = false;
-        for (const int position : chemistry)
-            if (!cell_is_empty(row, position) && std::isfinite(cell_number(row, position))) {
-                figure = true;
-                break;
-            }
-        if (!figure) continue;
+        if (!gives_a_figure_in(row, chemistry)) continue;
         QString name = cell_is_empty(row, chosen) ? QString() : trim_text(_table.cell(row, chosen, keys[chosen]));
         if (!names.empty() && (name.isEmpty() || name != names.back())) ++changes;
         if (changes * 2 > most || (names.size() == 16 && changes == 16)) return;

@@ -348,6 +348,10 @@ private:
     // instead (identifier_proposal's distinct_name_column), said once.
     void name_from_a_column_distinct_in_every_row();
     void name_from_a_column_filled_on_every_row();
+    // The positions of the chemistry columns the header reading found, and whether a row
+    // (not blank) gives a figure in one of them: an analysis's row.
+    std::vector<int> chemistry_positions() const;
+    bool gives_a_figure_in(std::size_t row, const std::vector<int>& positions) const;
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
