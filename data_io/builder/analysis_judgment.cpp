@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <limits>
 
 namespace varonite::detail {
 
@@ -497,6 +499,22 @@ std::vector<TotalTermUnit> units_by_the_total(const std::vector<OxideColumn>& ox
             out[k] = ((best >> k) & 1U) ? TotalTermUnit::ppm : TotalTermUnit::wt_percent;
     }
     return out;
+}
+
+ReadNumber outside_statistics(ReadNumber figures, std::size_t rows, std::size_t cells,
+                              std::function<std::optional<QString>(std::size_t row, std::size_t c)> cell)
+{
+    auto statistic = std::make_shared<std::vector<signed char>>(rows, -1);
+    return [figures = std::move(figures), cell = std::move(cell), statistic, cells](std::size_t row,
+                                                                                   std::int64_t position) {
+        if (row < statistic->size()) {
+            signed char& known = (*statistic)[row];
+            if (known < 0)
+                known = record_gives_a_statistic(cells, [&](std::size_t c) { return cell(row, c); }) ? 1 : 0;
+            if (known == 1) return std::numeric_limits<double>::quiet_NaN();
+        }
+        return figures(row, position);
+    };
 }
 
 std::vector<std::optional<QString>> units_read_by_the_total(const std::vector<TotalColumn>& columns,

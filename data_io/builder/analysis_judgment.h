@@ -80,6 +80,12 @@ private:
 
 // The number a reading reads at (row, position), NaN where it reads none.
 using ReadNumber = std::function<double(std::size_t row, std::int64_t position)>;
+// `figures`, but none on a row of summary statistics (a probe's "Minimum" below its spots,
+// whose total is no sum of its row): what the analyses' totals and sums tell of the units
+// is told by analyses. `cell(row, c)` gives a row's text at its c-th of `cells` cells, none
+// for a blank or a number (record_gives_a_statistic); each of `rows` rows is judged once.
+ReadNumber outside_statistics(ReadNumber figures, std::size_t rows, std::size_t cells,
+                              std::function<std::optional<QString>(std::size_t row, std::size_t c)> cell);
 
 // The sums of `columns` (iron counted once: the first iron column given) over the rows
 // from `first_row` to `rows`.

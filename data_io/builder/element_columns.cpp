@@ -10,7 +10,6 @@
 #include "data_io/vocabulary/bases.h"
 
 #include <limits>
-#include <memory>
 
 namespace varonite {
 
@@ -911,28 +910,14 @@ std::optional<QString> DatasetBuilder::unit_given_beside(const QString& header) 
 
 detail::ReadNumber DatasetBuilder::figures_outside_statistics()
 {
-    // A row of summary statistics under the analyses (a probe's Minimum, Maximum and
-    // Sigma, whose totals are no sums of their rows) tells nothing of the units: its first
-    // text names the statistic (detail::record_gives_a_statistic).
-    auto statistic = std::make_shared<std::vector<signed char>>(_table.size(), -1);
-    return [this, statistic](std::size_t row, std::int64_t position) {
-        if (row < statistic->size()) {
-            signed char& known = (*statistic)[row];
-            if (known < 0)
-                known = detail::record_gives_a_statistic(
-                            static_cast<std::size_t>(_table.keys().size()),
-                            [&](std::size_t c) -> std::optional<QString> {
-                                const int at = static_cast<int>(c);
-                                char separator = 0;
-                                if (cell_is_empty(row, at) || _table.plain_number(row, at, &separator)) return std::nullopt;
-                                return _table.cell(row, at, _table.keys()[at]);
-                            })
-                            ? 1
-                            : 0;
-            if (known == 1) return std::numeric_limits<double>::quiet_NaN();
-        }
-        return bare_figure(row, position);
-    };
+    return detail::outside_statistics(bare_figures(), _table.size(), static_cast<std::size_t>(_table.keys().size()),
+                                      [this](std::size_t row, std::size_t c) -> std::optional<QString> {
+                                          const int at = static_cast<int>(c);
+                                          char separator = 0;
+                                          if (cell_is_empty(row, at) || _table.plain_number(row, at, &separator))
+                                              return std::nullopt;
+                                          return _table.cell(row, at, _table.keys()[at]);
+                                      });
 }
 
 void DatasetBuilder::read_units_by_the_total()

@@ -818,23 +818,15 @@ void read_units_by_what_records_add_up_to(const SheetGrid& sheet, const LayoutCa
 {
     // A record of summary statistics (a probe's "Minimum" below its spots) tells nothing of
     // the units, on every road: its figures are passed over.
-    const detail::ReadNumber figures = record_number(sheet, candidate);
-    std::vector<signed char> statistic(candidate.record_positions.size(), -1);
-    const detail::ReadNumber number = [&](std::size_t record, std::int64_t position) {
-        if (record < statistic.size()) {
-            signed char& known = statistic[record];
-            if (known < 0)
-                known = detail::record_gives_a_statistic(schema.fields.size(), [&](std::size_t f) -> std::optional<QString> {
-                    const WorkbookScalar value = _observable_value(_oriented_cell(
-                        sheet, candidate.orientation, schema.fields[f].field_position, candidate.record_positions[record]));
-                    const QString* text = std::get_if<QString>(&value);
-                    if (text == nullptr) return std::nullopt;  // a blank, a number, a date
-                    return *text;
-                }) ? 1 : 0;
-            if (known == 1) return std::numeric_limits<double>::quiet_NaN();
-        }
-        return figures(record, position);
-    };
+    const detail::ReadNumber number = detail::outside_statistics(
+        record_number(sheet, candidate), candidate.record_positions.size(), schema.fields.size(),
+        [&](std::size_t record, std::size_t f) -> std::optional<QString> {
+            const WorkbookScalar value = _observable_value(_oriented_cell(
+                sheet, candidate.orientation, schema.fields[f].field_position, candidate.record_positions[record]));
+            const QString* text = std::get_if<QString>(&value);
+            if (text == nullptr) return std::nullopt;  // a blank, a number, a date
+            return *text;
+        });
     for (const auto read : {&units_by_the_total_of_fields, &units_of_written_sums_of_fields}) {
         std::vector<SummedField> fields;
         for (const NormalizedField& field : schema.fields)
