@@ -10,10 +10,15 @@
 #include <QChar>
 #include <QStringList>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -183,7 +188,41 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
     const char quote = static_cast<char>(dialect.quote.unicode());
     std::size_t i = begin;
     std::vector<Cell> record;  // one list for all records: clearing keeps its room
+#if defined(__SSE2__)
+    // The stops of the 64 bytes from `block` (a multiple of 64 with the 64 bytes within
+    // the range read), one bit a byte, kept for the fields that follow in that stretch:
+    // most fields are a few bytes long, and each would otherwise look at its own bytes
+    // afresh.
+    std::size_t block_at = std::numeric_limits<std::size_t>::max();
+    std::uint64_t block_stops = 0;
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    const __m128i line_feeds = _mm_set1_epi8('\n');
+    const __m128i returns = _mm_set1_epi8('\r');
+    const auto stops_of_block = [&](std::size_t block) {
+        std::uint64_t stops = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + 16 * k));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, delimiters), _mm_cmpeq_epi8(v, line_feeds)),
+                                             _mm_cmpeq_epi8(v, returns));
+            stops |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return stops;
+    };
+#endif
     auto run_end = [&](std::size_t from) {
+#if defined(__SSE2__)
+        for (;;) {
+            const std::size_t block = from & ~std::size_t(63);
+            if (block + 64 > n) break;
+            if (block != block_at) {
+                block_stops = stops_of_block(block);
+                block_at = block;
+            }
+            if (const std::uint64_t ahead = block_stops >> (from - block); ahead != 0)
+                return from + static_cast<std::size_t>(std::countr_zero(ahead));
+            from = block + 64;
+        }
+#endif
         if constexpr (std::endian::native == std::endian::little) {
             // Eight bytes at a time: a byte equal to a stop is a zero byte of the word
             // xored with it, and the lowest byte flagged is the first stop (a flag above
