@@ -3,6 +3,7 @@
 // (header-keyed rows, a CSV grid, a worksheet's quick table, a block of cell texts):
 // the dataset builder and the identifier proposal read every table through it.
 
+#include "core/prefetch.h"
 #include "core/text_utils.h"
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/import_rows.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -219,6 +221,24 @@ public:
             }
         }
         return plain_figure_of_text(row, column, separator);
+    }
+    // Asks for the grid's cells of `row` at `columns` to be brought near, for a pass over
+    // the rows that reads a few cells far apart in each: a row's cells lie past the last
+    // row's in memory, beyond what the processor fetches ahead by itself, and each such
+    // row would wait on its memory. Nothing for a table of another form or a row past
+    // the grid's.
+    void fetch_ahead(std::size_t row, std::span<const int> columns) const
+    {
+        if (_csv == nullptr || row >= _csv->row_cells.size()) return;
+        const CsvGrid::Cell* const cells = _csv->row_cells[row];
+        for (const int column : columns) {
+            prefetch_object(cells + column);
+#if defined(__GNUC__)
+            // A loop of nothing but prefetches is taken out whole by the optimiser, as a
+            // loop without effect: this empty statement keeps it.
+            asm volatile("" : : "r"(cells + column));
+#endif
+        }
     }
     // A row of a CSV grid as figure_in_row reads it; no cells for a table of another form.
     struct BytesRow {

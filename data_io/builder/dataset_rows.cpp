@@ -366,6 +366,8 @@ std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
 
 void DatasetBuilder::find_rows_among_records()
 {
+    // Far enough for a row's memory to come while the rows before it are read.
+    constexpr std::size_t kRowsFetchedAhead = 8;
     const std::size_t row_count = _table.size();
     _tables_from = row_count;
     std::vector<std::size_t> statistics;
@@ -403,6 +405,9 @@ void DatasetBuilder::find_rows_among_records()
         const std::size_t from = first_row + rows * part / stretches;
         const std::size_t to = first_row + rows * (part + 1) / stretches;
         for (std::size_t row = from; row < to; ++row) {
+            // The label columns stand far from the first cells (a mode's or a note's
+            // column at the end of a wide row), and every row's are read below.
+            if (row + kRowsFetchedAhead < to) _table.fetch_ahead(row + kRowsFetchedAhead, _label_positions);
             // The first filled cell of a row of statistics holds its label.
             int first = -1;
             std::optional<std::string_view> first_bytes;
