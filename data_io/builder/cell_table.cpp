@@ -18,11 +18,16 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <map>
 #include <charconv>
@@ -62,6 +67,25 @@ namespace {
 bool stretch_may_mention_km(std::string_view text, std::size_t begin, std::size_t end)
 {
     std::size_t i = begin;
+#if defined(__SSE2__)
+    // One look at each 16 bytes for both: a byte past ASCII, and a "k" of either case
+    // (the byte with its case bit set), whose next letter is then read.
+    const char* const data = text.data();
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i k = _mm_set1_epi8('k');
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(v) != 0) return true;
+        for (auto ks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, case_bit), k))); ks != 0;
+             ks &= ks - 1) {
+            const std::size_t next = i + static_cast<std::size_t>(std::countr_zero(ks)) + 1;
+            if (next < text.size() && (data[next] | 0x20) == 'm') return true;
+        }
+    }
+    if (i >= end) return false;
+    // The last few bytes as below, from a stretch of their own.
+    begin = i;
+#endif
     for (; i + 8 <= end; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);

@@ -510,6 +510,25 @@ TEST(DatasetBuilder, KmLookedForAcrossEveryStretchEnd)
     EXPECT_TRUE(detail::text_may_mention_km(text));
 }
 
+TEST(DatasetBuilder, KmLookedForAtEveryPlaceOfAShortText)
+{
+    // Wherever the letters and a byte past ASCII fall among the bytes read at once.
+    std::mt19937 random(11);
+    const char letters[] = {'a', 'k', 'K', 'm', 'M', 'j', '\xc3', ' '};
+    std::uniform_int_distribution<int> letter(0, 5);
+    std::uniform_int_distribution<int> length(0, 70);
+    std::uniform_int_distribution<int> wide(0, 9);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(static_cast<std::size_t>(length(random)), 'a');
+        for (char& c : text) c = letters[letter(random) + (wide(random) == 0 ? 2 : 0)];
+        bool expected = false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            expected = expected || static_cast<unsigned char>(text[i]) >= 0x80
+                       || ((text[i] | 0x20) == 'k' && i + 1 < text.size() && (text[i + 1] | 0x20) == 'm');
+        ASSERT_EQ(detail::text_may_mention_km(text), expected) << "\"" << text << "\"";
+    }
+}
+
 TEST(DatasetBuilder, EmptySkippedAndUnnamedTables)
 {
     Dataset empty = dataset_from_rows({}, {.dataset_name = QStringLiteral("D"), .sheet_name = QStringLiteral("Hoja1"),
