@@ -485,8 +485,7 @@ void DatasetBuilder::plan_plain_chemistry()
 }
 
 DatasetBuilder::PlainChemistryReading DatasetBuilder::read_plain_chemistry(const CellTable::BytesRow& row, double* values,
-                                                                           std::int64_t* populated, std::size_t from,
-                                                                           double major_upper) const
+                                                                           std::size_t from, double major_upper) const
 {
     // A copy: the bytes written below could otherwise be its fields, read again after each.
     const CellTable::BytesRow cells = row;
@@ -497,7 +496,6 @@ DatasetBuilder::PlainChemistryReading DatasetBuilder::read_plain_chemistry(const
         double value;
         // A column that allows no value (NaN) sends its cell on, and the last one ends.
         if (!CellTable::figure_in_row(cells, column.index, column.decimal, value) || !(value <= column.most)) break;
-        ++populated[c];
         values[c] = value;
         if (column.major != 0) major_upper += value;
     }
@@ -521,8 +519,10 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         std::fill_n(work.step_present.begin(), columns, char(1));
         std::fill_n(work.chemistry_converted.begin(), columns, char(0));
         for (std::size_t from = 0;;) {
-            const PlainChemistryReading read = read_plain_chemistry(
-                cells, work.step_values.data(), work.chemistry_populated.data(), from, work.major_upper);
+            const PlainChemistryReading read =
+                read_plain_chemistry(cells, work.step_values.data(), from, work.major_upper);
+            ++work.plain_runs[from];
+            --work.plain_runs[read.column];
             work.major_upper = read.major_upper;
             if (read.column >= columns) break;
             read_chemistry_cell(work, row, data_index, sample, read.column);

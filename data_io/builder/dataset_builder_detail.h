@@ -170,6 +170,7 @@ struct RowWork {
           step_keys(steps),
           text_caches(text_fields),
           chemistry_populated(chemistry_columns, 0),
+          plain_runs(chemistry_columns + 1, 0),
           other_populated(other_columns, 0),
           censored_counts(censored_key_less),
           unwritten(warning_kinds)
@@ -199,6 +200,16 @@ struct RowWork {
     std::vector<PresencePattern> patterns;          // the most recently used first
     std::vector<CellTable::TextCache> text_caches;  // per text field
     std::vector<std::int64_t> chemistry_populated;
+    // The runs of chemistry cells read as short plain decimals, counted where each
+    // starts (+1) and ends (-1): a column's count is chemistry_populated's and the sum
+    // of these up to it (populated_of). Most rows are one such run, and a count a cell
+    // would be a write a cell.
+    std::vector<std::int64_t> plain_runs;
+    std::int64_t populated_of(std::size_t column, std::int64_t& running) const
+    {
+        running += plain_runs[column];
+        return chemistry_populated[column] + running;
+    }
     std::vector<std::int64_t> other_populated;
     // The last text kept among a row's other columns: a wide table whose cells repeat
     // one value across its columns keeps one copy of it, not one a cell.
@@ -856,16 +867,15 @@ private:
                                                std::size_t column);
     // The chemistry cells of the row from column `from` on that are a plain column's
     // short plain decimals within its bounds, up to the first other one, their values
-    // stored at `values` and counted at `populated`: that one's column (or the count of
-    // columns), and the row's major oxides added up from `major_upper` on. Out of line,
+    // stored at `values`: that one's column (or the count of columns), and the row's
+    // major oxides added up from `major_upper` on; the caller counts the run. Out of line,
     // so that its loop has the registers to itself.
     struct PlainChemistryReading {
         std::size_t column;
         double major_upper;
     };
     [[gnu::noinline]] PlainChemistryReading read_plain_chemistry(const CellTable::BytesRow& row, double* values,
-                                                                 std::int64_t* populated, std::size_t from,
-                                                                 double major_upper) const;
+                                                                 std::size_t from, double major_upper) const;
     // A variable that several columns give.
     void read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
                                    std::size_t column);
