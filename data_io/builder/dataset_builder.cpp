@@ -1203,8 +1203,8 @@ void DatasetBuilder::build_samples()
     warn_element_columns_kept_as_written();
     record_column_headers();
     for (const std::unique_ptr<RowWork>& work : works) {
-        std::int64_t running = 0;
-        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->populated_of(c, running);
+        work->count_plain_runs();
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
         for (const auto& [key, count] : work->censored_counts) _censored_counts[key] += count;
     }

@@ -201,14 +201,17 @@ struct RowWork {
     std::vector<CellTable::TextCache> text_caches;  // per text field
     std::vector<std::int64_t> chemistry_populated;
     // The runs of chemistry cells read as short plain decimals, counted where each
-    // starts (+1) and ends (-1): a column's count is chemistry_populated's and the sum
-    // of these up to it (populated_of). Most rows are one such run, and a count a cell
-    // would be a write a cell.
+    // starts (+1) and ends (-1): most rows are one such run, and a count a cell would be
+    // a write a cell. count_plain_runs adds them into chemistry_populated.
     std::vector<std::int64_t> plain_runs;
-    std::int64_t populated_of(std::size_t column, std::int64_t& running) const
+    void count_plain_runs()
     {
-        running += plain_runs[column];
-        return chemistry_populated[column] + running;
+        std::int64_t running = 0;
+        for (std::size_t c = 0; c < chemistry_populated.size(); ++c) {
+            running += plain_runs[c];
+            chemistry_populated[c] += running;
+        }
+        std::fill(plain_runs.begin(), plain_runs.end(), 0);
     }
     std::vector<std::int64_t> other_populated;
     // The last text kept among a row's other columns: a wide table whose cells repeat
