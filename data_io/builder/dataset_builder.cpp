@@ -565,21 +565,46 @@ void DatasetBuilder::name_from_a_column_filled_on_every_row()
     if (chosen < 0) return;
     const std::vector<int> chemistry = chemistry_positions();
     if (chemistry.empty()) return;
+    // A name has no "=" and fewer than eight words; the text is trimmed as cell() reads
+    // it, the words parted by spaces.
+    const auto reads_as_a_name = [](const auto& text) {
+        if (text.empty()) return false;
+        int words = 0;
+        bool in_word = false;
+        for (const auto c : text) {
+            if (c == '=') return false;
+            const bool space = c == ' ';
+            if (!space && !in_word) ++words;
+            in_word = !space;
+        }
+        return words < 8;
+    };
+    const auto names = [&](std::size_t row, int position) {
+        if (cell_is_empty(row, position)) return false;
+        // A file's cell whose ends are plain ASCII is its trimmed text as it stands: read
+        // in place, since every analysis of a large table is asked.
+        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
+            bytes && !bytes->empty() && plain(bytes->front()) && plain(bytes->back()))
+            return reads_as_a_name(*bytes);
+        const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+        return reads_as_a_name(QStringView(text));
+    };
+    // The analyses' rows, and how many of them the chosen column names: once it names
+    // half of those the rows left could make, it stands.
     std::vector<std::size_t> records;
-    for (std::size_t row = _data_from; row < _table.size(); ++row)
-        if (gives_a_figure_in(row, chemistry)) records.push_back(row);
-    const auto reads_as_a_name = [](const QString& text) {
-        if (text.isEmpty() || text.contains(u'=')) return false;
-        return text.split(u' ', Qt::SkipEmptyParts).size() < 8;
-    };
-    const auto named = [&](int position) {
-        return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](std::size_t row) {
-            return !cell_is_empty(row, position)
-                   && reads_as_a_name(trim_text(_table.cell(row, position, _table.keys()[position])));
-        }));
-    };
-    const std::size_t chosen_names = named(chosen);
+    std::size_t chosen_names = 0;
+    for (std::size_t row = _data_from; row < _table.size(); ++row) {
+        if (!gives_a_figure_in(row, chemistry)) continue;
+        records.push_back(row);
+        if (names(row, chosen)) ++chosen_names;
+        if (chosen_names * 2 >= records.size() + (_table.size() - row - 1)) return;
+    }
     if (records.empty() || chosen_names * 2 >= records.size()) return;
+    const auto named = [&](int position) {
+        return static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(), [&](std::size_t row) { return names(row, position); }));
+    };
     std::optional<QString> best;
     std::size_t best_names = 0;
     for (const QString& header : others) {
