@@ -396,7 +396,7 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
         for (const MultielementSampleLines::Owner& owner : multielement->sample_lines.owners)
             if (!owner.sample_id.isEmpty()) ids.insert(owner.sample_id);
         for (const MultielementMarkers::Run& run : multielement->sample_markers.runs)
-            if (!run.look.sample_id.isEmpty()) ids.insert(run.look.sample_id);
+            if (!run.sample_id.isEmpty()) ids.insert(run.sample_id);
     }
     return ids;
 }

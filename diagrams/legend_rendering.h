@@ -285,6 +285,10 @@ private:
 
 // The marker of one plotted sample as every renderer draws it: kind "sample", the
 // diagram style's size, edge width and opacity, the sample's name as tooltip.
+// sample_marker_look is the same without the sample's id, name and selection: the look
+// that the samples drawn in one style share.
+RenderPoint sample_marker_look(const ResolvedMarkerStyle& marker, const DiagramStyle& diagram_style,
+                               const QString& edge_color);
 RenderPoint sample_render_point(const Sample& sample, Point position, const ResolvedMarkerStyle& marker,
                                 const DiagramStyle& diagram_style, const QString& edge_color, bool selected);
 

@@ -133,16 +133,23 @@ struct MultielementSeriesCache {
                  const QString& normalization_name) const;
 };
 
-// The sample markers of a render, kept flat: one look per drawn sample (kind, id,
-// colours, shape, size, selection) and a position, value and element per marker. A
+// The sample markers of a render, kept flat: one run per drawn sample (its id, name,
+// selection and the place of its look), the looks that the samples of one style share
+// (kind, colours, shape, size), and a position, value and element per marker. A
 // marker's tooltip, "<name>: <element> = <value>", is written when asked for.
 class MultielementMarkers final : public CompactMarkers {
 public:
     struct Run {
-        RenderPoint look;  // no position; the tooltip is the sample's name
+        QString sample_id;
+        QString name;           // the start of its markers' tooltips
         std::size_t first = 0;  // index of the run's first marker
+        std::uint32_t look = 0;  // its place in `looks`
+        bool selected = false;
+        bool operator==(const Run&) const = default;
     };
     QStringList elements;
+    // No position, sample id, tooltip or selection: those are the runs' and markers'.
+    std::vector<RenderPoint> looks;
     std::vector<Run> runs;
     // Sized for every marker of a render, then written side by side.
     FilledLater<Point> positions;
@@ -153,9 +160,18 @@ public:
     void for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const override;
     // The run that marker `index` belongs to.
     std::size_t run_of(std::size_t index) const;
+    // Run `run`'s look as a full item: the sample's id, its name as the tooltip, its
+    // selection; no position.
+    RenderPoint run_look(std::size_t run) const;
     QString tooltip(std::size_t index) const;
     // Marker `index` as a full item, tooltip included.
     RenderPoint at(std::size_t index) const;
+    // The look's place in `looks`, where it is added unless it is the last look asked
+    // for or among the first few: a render draws a few looks, but a look may stand twice.
+    std::uint32_t look_index(const RenderPoint& look);
+
+private:
+    std::uint32_t _last_look = 0;
 };
 
 // The sample lines of a render, kept flat for views that draw a hundred thousand of

@@ -127,8 +127,13 @@ private:
     // `first_marker`; whether it draws markers.
     // `line_look`, when given, keeps the place of the resolved style's line look in the
     // flat lines' table once its first line has found it.
+    // `marker_look` the same for its markers' look in the markers' table.
     bool draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
-                     std::optional<std::uint32_t>* line_look = nullptr);
+                     std::optional<std::uint32_t>* line_look = nullptr,
+                     std::optional<std::uint32_t>* marker_look = nullptr);
+    // The place of the markers' look of samples drawn in `resolved` among the markers'
+    // looks: kept in `marker_look` once found, where given.
+    std::uint32_t known_marker_look(const ResolvedMarkerStyle& resolved, std::optional<std::uint32_t>* marker_look);
 
     // The flat lines' look of samples drawn in `resolved`.
     MultielementSampleLines::Look line_look_of(const ResolvedMarkerStyle& resolved) const;
@@ -137,7 +142,12 @@ private:
     // style, its lines' look), then owners, lines, looks and markers are written side by
     // side, each sample into the places the samples before it leave. `resolve(entry,
     // overridden)` gives a plotted sample's style (`overridden`: it has one of its own)
-    // and, for a known category, where its lines' look is kept.
+    // and, for a known category, where its lines' and markers' looks are kept.
+    struct ResolvedSeriesStyle {
+        const ResolvedMarkerStyle* resolved = nullptr;
+        std::optional<std::uint32_t>* line_look = nullptr;
+        std::optional<std::uint32_t>* marker_look = nullptr;
+    };
     template <class Resolve>
     void draw_flat_samples(Resolve&& resolve);
 

@@ -28,10 +28,6 @@ std::size_t MultielementMarkers::run_of(std::size_t index) const
 
 namespace {
 
-// A text of its own with the same characters: its references are counted apart from
-// the original's.
-QString own_text(const QString& text) { return text.isEmpty() ? text : QString(text.constData(), text.size()); }
-
 void write_marker_tooltip(QString& out, const QString& name, const QString& element, double value)
 {
     char digits[64];
@@ -44,16 +40,26 @@ void write_marker_tooltip(QString& out, const QString& name, const QString& elem
 
 }  // namespace
 
+RenderPoint MultielementMarkers::run_look(std::size_t run) const
+{
+    const Run& drawn = runs[run];
+    RenderPoint point = looks[drawn.look];
+    point.sample_id = drawn.sample_id;
+    point.tooltip = drawn.name;
+    point.selected = drawn.selected;
+    return point;
+}
+
 QString MultielementMarkers::tooltip(std::size_t index) const
 {
     QString text;
-    write_marker_tooltip(text, runs[run_of(index)].look.tooltip, elements[element_indices[index]], values[index]);
+    write_marker_tooltip(text, runs[run_of(index)].name, elements[element_indices[index]], values[index]);
     return text;
 }
 
 RenderPoint MultielementMarkers::at(std::size_t index) const
 {
-    RenderPoint point = runs[run_of(index)].look;
+    RenderPoint point = run_look(run_of(index));
     point.position = positions[index];
     point.tooltip = tooltip(index);
     return point;
@@ -63,15 +69,32 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
 {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : positions.size();
-        RenderPoint point = runs[r].look;
-        const QString name = point.tooltip;
+        RenderPoint point = run_look(r);
         if (!with_tooltips) point.tooltip.clear();
         for (std::size_t i = runs[r].first; i < end; ++i) {
             point.position = positions[i];
-            if (with_tooltips) write_marker_tooltip(point.tooltip, name, elements[element_indices[i]], values[i]);
+            if (with_tooltips) write_marker_tooltip(point.tooltip, runs[r].name, elements[element_indices[i]], values[i]);
             visit(point);
         }
     }
+}
+
+std::uint32_t MultielementMarkers::look_index(const RenderPoint& look)
+{
+    // Samples come group by group: the look asked for last is most often asked again.
+    // Past the first few looks, a look not found is added again rather than searched
+    // for among thousands of samples' own.
+    constexpr std::size_t kLooksSearched = 64;
+    if (_last_look < looks.size() && looks[_last_look] == look) return _last_look;
+    const std::size_t searched = std::min(looks.size(), kLooksSearched);
+    const auto found = std::find(looks.begin(), looks.begin() + static_cast<std::ptrdiff_t>(searched), look);
+    if (found != looks.begin() + static_cast<std::ptrdiff_t>(searched)) {
+        _last_look = static_cast<std::uint32_t>(found - looks.begin());
+        return _last_look;
+    }
+    _last_look = static_cast<std::uint32_t>(looks.size());
+    looks.push_back(look);
+    return _last_look;
 }
 
 // ---- Sample lines ------------------------------------------------------------------
@@ -182,7 +205,8 @@ void MultielementRender::draw_samples()
         const QChar* characters;
         qsizetype size;
         ResolvedMarkerStyle resolved;
-        std::optional<std::uint32_t> line_look;  // once a sample of it has drawn a line
+        std::optional<std::uint32_t> line_look;    // once a sample of it has drawn a line
+        std::optional<std::uint32_t> marker_look;  // once a sample of it has drawn markers
     };
     constexpr std::size_t kKnownCategories = 32;
     std::vector<KnownCategory> known;
@@ -194,21 +218,21 @@ void MultielementRender::draw_samples()
             if (entry.characters == category.constData() && entry.size == category.size()) return &entry;
         if (known.size() == kKnownCategories) return nullptr;
         return &known.emplace_back(
-            KnownCategory{category.constData(), category.size(), markers.resolve(sample, category), std::nullopt});
+            KnownCategory{category.constData(), category.size(), markers.resolve(sample, category), std::nullopt,
+                          std::nullopt});
     };
     const auto known_category = [&](const Sample& sample, const QString& category) -> KnownCategory* {
         return sample.style_override ? nullptr : known_of_category(sample, category);
     };
     if (_options.flat_sample_lines) {
         std::deque<ResolvedMarkerStyle> own_styles;
-        const auto resolve = [&](const PlottedSeries& entry,
-                                 bool overridden) -> std::pair<const ResolvedMarkerStyle*, std::optional<std::uint32_t>*> {
+        const auto resolve = [&](const PlottedSeries& entry, bool overridden) -> ResolvedSeriesStyle {
             const Sample& sample = *entry.series->sample;
             const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
             // A sample with a style of its own is never one of its category's.
             if (KnownCategory* known_one = by_category && !overridden ? known_of_category(sample, category) : nullptr)
-                return {&known_one->resolved, &known_one->line_look};
-            return {&own_styles.emplace_back(markers.resolve(sample, category)), nullptr};
+                return {&known_one->resolved, &known_one->line_look, &known_one->marker_look};
+            return {&own_styles.emplace_back(markers.resolve(sample, category)), nullptr, nullptr};
         };
         draw_flat_samples(resolve);
         return;
@@ -235,7 +259,8 @@ void MultielementRender::draw_samples()
         const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
         bool drew_markers = false;
         if (KnownCategory* known_one = by_category ? known_category(sample, category) : nullptr) {
-            drew_markers = draw_series(entry, known_one->resolved, marker_total, &known_one->line_look);
+            drew_markers =
+                draw_series(entry, known_one->resolved, marker_total, &known_one->line_look, &known_one->marker_look);
         } else {
             drew_markers = draw_series(entry, markers.resolve(sample, category), marker_total);
         }
@@ -275,6 +300,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
     struct Drawn {
         const ResolvedMarkerStyle* resolved = nullptr;
         std::uint32_t look = 0;
+        std::uint32_t marker_look = 0;  // its markers' place among the looks
         std::uint32_t lines = 0;      // its pattern's lines, were it drawn with lines
         std::uint32_t points = 0;     // the points on them
         bool markers = false;
@@ -309,7 +335,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
         while (stretch < stretches && i == count * stretch / stretches) from[stretch++] = next;
         const PlottedSeries& entry = _plotted[i];
         Drawn& own = drawn[i];
-        const auto [resolved, line_look] = resolve(entry, own.overridden);
+        const auto [resolved, line_look, marker_look] = resolve(entry, own.overridden);
         own.resolved = resolved;
         own.markers = _style.show_markers && !resolved->hide_point_symbol;
         if (!(_style.show_lines && resolved->draw_line)) own.lines = 0;
@@ -325,6 +351,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             if (!own.markers) next.point += own.points;
         }
         if (own.markers) {
+            own.marker_look = known_marker_look(*resolved, marker_look);
             ++next.run;
             next.marker += entry.series->points.size();
         }
@@ -343,19 +370,6 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
     constexpr std::size_t kAhead = 8;
     run_in_stretches(count, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
         Places at = from[stretch];
-        // Every marker's look names the styles' texts, which all the stretches share:
-        // each stretch counts its references on copies of its own, rather than every
-        // thread on the same few counts for each of a million samples.
-        const QString edge_color = own_text(_style.sample_edge_color);
-        std::vector<std::pair<const ResolvedMarkerStyle*, ResolvedMarkerStyle>> styles;
-        const auto own_style = [&styles](const ResolvedMarkerStyle* shared) -> const ResolvedMarkerStyle& {
-            for (const auto& [from, copy] : styles)
-                if (from == shared) return copy;
-            ResolvedMarkerStyle copy = *shared;
-            copy.marker_shape = own_text(shared->marker_shape);
-            copy.marker_color = own_text(shared->marker_color);
-            return styles.emplace_back(shared, std::move(copy)).second;
-        };
         for (std::size_t i = begin; i < end; ++i) {
             if (i + kAhead < end) {
                 const Sample& coming = *_plotted[i + kAhead].series->sample;
@@ -383,9 +397,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             }
             if (!own.markers) continue;
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-            sample_markers.runs[at.run++] = {
-                sample_render_point(sample, {}, own_style(own.resolved), _diagram_style, edge_color, is_selected),
-                at.marker};
+            sample_markers.runs[at.run++] = {sample.sample_id, sample.name, at.marker, own.marker_look, is_selected};
             for (const NormalizedPoint& p : all) {
                 sample_markers.positions[at.marker] = scene_point(entry, p);
                 sample_markers.values[at.marker] = p.value;
@@ -414,8 +426,19 @@ MultielementSampleLines::Look MultielementRender::line_look_of(const ResolvedMar
             .opacity = _diagram_style.marker_opacity};
 }
 
+std::uint32_t MultielementRender::known_marker_look(const ResolvedMarkerStyle& resolved,
+                                                   std::optional<std::uint32_t>* marker_look)
+{
+    if (marker_look && *marker_look) return **marker_look;
+    const std::uint32_t look =
+        _out.sample_markers.look_index(sample_marker_look(resolved, _diagram_style, _style.sample_edge_color));
+    if (marker_look) *marker_look = look;
+    return look;
+}
+
 bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
-                                     std::size_t first_marker, std::optional<std::uint32_t>* line_look)
+                                     std::size_t first_marker, std::optional<std::uint32_t>* line_look,
+                                     std::optional<std::uint32_t>* marker_look)
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
@@ -444,11 +467,10 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
     }
     if (!_style.show_markers || resolved.hide_point_symbol) return false;
     const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-    // The markers of one sample share their look; each adds only its position, value
-    // and element.
+    // The markers of one sample share their look with the samples of its style; each
+    // adds only its position, value and element.
     _out.sample_markers.runs.push_back(
-        {sample_render_point(sample, {}, resolved, _diagram_style, _style.sample_edge_color, is_selected),
-         first_marker});
+        {sample.sample_id, sample.name, first_marker, known_marker_look(resolved, marker_look), is_selected});
     return true;
 }
 

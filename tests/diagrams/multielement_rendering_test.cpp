@@ -532,6 +532,9 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
             s.chemistry.insert_or_assign(REE_ELEMENTS[k], 1.0 + (i * 31 + k * 17) % 97);
         }
         if (i % 1009 == 0) selected.insert(s.sample_id);
+        // Samples of a colour of their own, more colours than a look is looked for among.
+        if (i % 1009 != 0 && i % 211 == 13)
+            s.style_override = SampleStyleOverride{.marker_color = QStringLiteral("#%1").arg(i % 150 * 97, 6, 16, QChar('0'))};
         samples.push_back(make_sample(std::move(s)));
     }
     GroupStyleMap styles{{QStringLiteral("Lavas"), GroupStyle{.marker_color = "#123456", .hide_point_symbol = true}},
@@ -550,20 +553,30 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
     ASSERT_EQ(flat.sample_lines.size(), full_lines.size());
     ASSERT_GT(full_lines.size(), 40000u);
     for (std::size_t i = 0; i < full_lines.size(); ++i) ASSERT_EQ(flat.sample_line(i), full_lines[i]) << i;
-    EXPECT_EQ(flat.sample_lines.looks.size(), 4u);
+    // Four group colours (two groups share one) and the samples' own, each once.
+    EXPECT_GT(flat.sample_lines.looks.size(), 4u);
+    EXPECT_LE(flat.sample_lines.looks.size(), 4u + 150u);
     std::size_t own_points = 0;
     for (const MultielementSampleLines::Owner& owner : flat.sample_lines.owners) own_points += owner.own_points;
     EXPECT_GT(own_points, 10000u);
     ASSERT_EQ(flat.sample_markers.runs.size(), full.sample_markers.runs.size());
     for (std::size_t i = 0; i < full.sample_markers.runs.size(); ++i) {
-        ASSERT_EQ(flat.sample_markers.runs[i].look, full.sample_markers.runs[i].look) << i;
+        ASSERT_EQ(flat.sample_markers.run_look(i), full.sample_markers.run_look(i)) << i;
         ASSERT_EQ(flat.sample_markers.runs[i].first, full.sample_markers.runs[i].first) << i;
     }
+    // The samples of a group share its look; a sample of its own colour has a look of
+    // its own (one look may stand twice past the first few, never a group's).
+    EXPECT_EQ(flat.sample_markers.looks, full.sample_markers.looks);
+    const auto own_colours = static_cast<std::size_t>(std::count_if(
+        samples.begin(), samples.end(), [](const SamplePtr& s) { return s && s->style_override; }));
+    EXPECT_GT(own_colours, 150u);
+    EXPECT_GT(flat.sample_markers.looks.size(), 64u);
+    EXPECT_LE(flat.sample_markers.looks.size(), 3 + own_colours);
     EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
     EXPECT_EQ(flat.sample_markers.values, full.sample_markers.values);
     EXPECT_EQ(flat.sample_markers.element_indices, full.sample_markers.element_indices);
     EXPECT_EQ(std::count_if(flat.sample_markers.runs.begin(), flat.sample_markers.runs.end(),
-                            [](const MultielementMarkers::Run& run) { return run.look.selected; }),
+                            [](const MultielementMarkers::Run& run) { return run.selected; }),
               std::count_if(selected.begin(), selected.end(), [&](const QString& id) {
                   const int i = id.mid(2).toInt();
                   const int group = (i / 3 + i / 5000) % (i < 20000 ? 3 : 5);

@@ -454,7 +454,7 @@ RenderPoint MultielementGraphicsView::_drawn_sample_point(std::size_t index) con
     const std::size_t flat = rendered ? rendered->sample_markers.size() : 0;
     if (index >= flat) return *_listed_sample_points[index - flat];
     const MultielementMarkers& markers = rendered->sample_markers;
-    RenderPoint point = markers.runs[markers.run_of(index)].look;
+    RenderPoint point = markers.run_look(markers.run_of(index));
     point.position = markers.positions[index];
     point.tooltip.clear();
     return point;
@@ -476,7 +476,7 @@ void MultielementGraphicsView::iter_visible_sample_scene_points(
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         for (std::size_t r = 0; r < markers.runs.size(); ++r) {
-            const QString& sample_id = markers.runs[r].look.sample_id;
+            const QString& sample_id = markers.runs[r].sample_id;
             if (sample_id.isEmpty()) continue;
             const std::size_t end = run_end(markers, r);
             for (std::size_t i = markers.runs[r].first; i < end; ++i)
@@ -489,8 +489,8 @@ void MultielementGraphicsView::iter_visible_sample_scene_points(
 
 void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
 {
-    // One look per sample (its run) and per listed point, read where they are; the
-    // layer folds looks that draw alike into one stamp and takes the list over.
+    // The markers' looks and one per listed point, read where they are; the layer folds
+    // looks that draw alike into one stamp and takes the list over.
     std::vector<const RenderPoint*> looks;
     // Tens of millions of markers are hundreds of megabytes, in pages already in: those
     // the render's room let go of, or faulted in at once on a few threads. A list of
@@ -513,16 +513,15 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
                 placed.resize(markers.size() - first);
                 return;
             }
-            looks.reserve(markers.runs.size() + _listed_sample_points.size());
-            advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
-            for (const MultielementMarkers::Run& run : markers.runs) looks.push_back(&run.look);
+            looks.reserve(markers.looks.size() + _listed_sample_points.size());
+            for (const RenderPoint& look : markers.looks) looks.push_back(&look);
         });
         run_in_stretches(markers.runs.size(), balanced_stretches_for(markers.runs.size(), kRunsPerStretch),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t r = begin; r < end; ++r)
                                  for (std::size_t i = markers.runs[r].first, last = run_end(markers, r); i < last; ++i)
                                      placed[i - first] = PackedMarker::from(
-                                         QPointF(markers.positions[i].x, markers.positions[i].y), static_cast<std::uint32_t>(r));
+                                         QPointF(markers.positions[i].x, markers.positions[i].y), markers.runs[r].look);
                          });
     }
     for (const RenderPoint* point : _listed_sample_points) {
@@ -669,9 +668,8 @@ void MultielementGraphicsView::_update_selection_halos()
             // One look per sample: the selection is asked once per sample.
             const MultielementMarkers& markers = rendered->sample_markers;
             for (std::size_t r = 0; r < markers.runs.size(); ++r) {
-                const RenderPoint& look = markers.runs[r].look;
-                if (!selected_sample_ids.contains(look.sample_id)) continue;
-                const double radius = selection_halo_radius(look);
+                if (!selected_sample_ids.contains(markers.runs[r].sample_id)) continue;
+                const double radius = selection_halo_radius(markers.looks[markers.runs[r].look]);
                 const std::size_t end = run_end(markers, r);
                 for (std::size_t i = markers.runs[r].first; i < end; ++i)
                     rings.emplace_back(QPointF(markers.positions[i].x, markers.positions[i].y), radius);

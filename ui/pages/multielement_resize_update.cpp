@@ -132,13 +132,13 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
         out << look.color << look.width << look.line_style << look.opacity;
     for (const MultielementSampleLines::Owner& owner : lines.owners)
         out << owner.sample_id << int(owner.look) << owner.own_points;
-    // The flat sample markers: one look per sample run, and how many markers in all.
-    out << quint64(rendered.sample_markers.runs.size()) << quint64(rendered.sample_markers.size());
-    for (const MultielementMarkers::Run& run : rendered.sample_markers.runs) {
-        const RenderPoint& p = run.look;
-        out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape
-            << quint64(run.first);
-    }
+    // The flat sample markers: their looks, one run and look per sample, and how many
+    // markers in all.
+    const MultielementMarkers& markers = rendered.sample_markers;
+    out << quint64(markers.looks.size()) << quint64(markers.runs.size()) << quint64(markers.size());
+    for (const RenderPoint& p : markers.looks)
+        out << p.kind << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape;
+    for (const MultielementMarkers::Run& run : markers.runs) out << run.sample_id << int(run.look) << quint64(run.first);
     out << quint64(rendered.points.size());
     for (const RenderPoint& p : rendered.points)
         out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape;
