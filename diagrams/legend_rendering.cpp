@@ -686,14 +686,22 @@ RenderPoint sample_marker_look(const ResolvedMarkerStyle& marker, const DiagramS
     return point;
 }
 
+// Every field written in place: a renderer makes one a sample, a million at a time.
 RenderPoint sample_render_point(const Sample& sample, Point position, const ResolvedMarkerStyle& marker,
                                 const DiagramStyle& diagram_style, const QString& edge_color, bool selected)
 {
-    RenderPoint point = sample_marker_look(marker, diagram_style, edge_color);
+    RenderPoint point;
+    point.kind = QStringLiteral("sample");
     point.sample_id = sample.sample_id;
     point.position = position;
+    point.radius = diagram_style.marker_size;
+    point.fill_color = marker.marker_color;
+    point.edge_color = edge_color;
+    point.edge_width = diagram_style.marker_edge_width;
+    point.shape = marker.marker_shape;
     point.selected = selected;
     point.tooltip = sample.name;
+    point.opacity = diagram_style.marker_opacity;
     return point;
 }
 
