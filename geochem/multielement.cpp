@@ -6,7 +6,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -15,25 +17,54 @@ namespace varonite {
 
 namespace {
 
-const QString* kept_element_name(const QString& text)
+// The kept names, numbered from 1 in order of first use: a table of blocks of a fixed
+// size, so that a kept text never moves and a name is read without the lock while
+// others are added. A block's place and a text's are published before the number that
+// leads to them is handed out, which every reader of that number took from the writer
+// through a lock or a thread's start or end.
+constexpr std::uint32_t kNamesPerBlock = 1u << 16;
+constexpr std::uint32_t kNameBlocks = 1u << 16;  // room for every number
+
+struct KeptNames {
+    QMutex mutex;
+    std::unordered_map<QString, std::uint32_t> numbers;
+    std::uint32_t count = 0;
+    std::array<std::atomic<const QString*>*, kNameBlocks> blocks{};
+};
+
+KeptNames& kept_names()
 {
-    static QMutex mutex;
-    // Never destroyed: points held by static objects may outlive it at exit.
-    static auto* names = new std::unordered_map<QString, std::unique_ptr<const QString>>;
-    const QMutexLocker lock(&mutex);
-    std::unique_ptr<const QString>& kept = (*names)[text];
-    if (!kept) kept = std::make_unique<const QString>(text);
-    return kept.get();
+    // Never destroyed: names held by static objects may be read at exit.
+    static auto* names = new KeptNames;
+    return *names;
+}
+
+std::uint32_t kept_element_name(const QString& text)
+{
+    KeptNames& kept = kept_names();
+    const QMutexLocker lock(&kept.mutex);
+    std::uint32_t& number = kept.numbers[text];
+    if (number != 0) return number;
+    if (kept.count == UINT32_MAX) throw std::length_error("too many element names");
+    const std::uint32_t place = kept.count;
+    std::atomic<const QString*>*& block = kept.blocks[place / kNamesPerBlock];
+    if (!block) block = new std::atomic<const QString*>[kNamesPerBlock]();
+    block[place % kNamesPerBlock].store(new const QString(text), std::memory_order_release);
+    kept.count = place + 1;
+    number = place + 1;
+    return number;
 }
 
 }  // namespace
 
-ElementName::ElementName(const QString& text) : _text(kept_element_name(text)) {}
+ElementName::ElementName(const QString& text) : _number(kept_element_name(text)) {}
 
 const QString& ElementName::text() const
 {
     static const QString none;
-    return _text ? *_text : none;
+    if (_number == 0) return none;
+    const std::uint32_t place = _number - 1;
+    return *kept_names().blocks[place / kNamesPerBlock][place % kNamesPerBlock].load(std::memory_order_acquire);
 }
 
 const QStringList& ree_elements()

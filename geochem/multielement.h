@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,8 +27,8 @@ const QStringList& spider_default_element_order();
 
 // An element's name as a series point holds it. Each distinct name is one text kept
 // for the life of the program (element lists name a few dozen elements), so a point
-// holds a pointer: a hundred thousand series of 28 points neither hold a shared text
-// each nor count references to one.
+// holds its number among them: a million series of 28 points neither hold a shared text
+// each nor count references to one, and a point is 16 bytes, not 24.
 class ElementName {
 public:
     ElementName() = default;
@@ -37,11 +38,11 @@ public:
     operator const QString&() const { return text(); }
     friend bool operator==(const ElementName& a, const ElementName& b)
     {
-        return a._text == b._text || a.text() == b.text();
+        return a._number == b._number || a.text() == b.text();
     }
 
 private:
-    const QString* _text = nullptr;
+    std::uint32_t _number = 0;  // 0 for no name; else the kept text's place plus one
 };
 
 struct NormalizedPoint {
@@ -50,6 +51,8 @@ struct NormalizedPoint {
     double value = 0.0;  // finite and > 0
     bool operator==(const NormalizedPoint&) const = default;
 };
+// A page's series of a million samples hold tens of millions of points.
+static_assert(sizeof(NormalizedPoint) == 16);
 
 struct MultielementSeries {
     const Sample* sample = nullptr;  // the caller's sample, not a copy

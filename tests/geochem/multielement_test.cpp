@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace varonite;
@@ -37,6 +38,38 @@ TEST(Multielement, ElementOrdersMatchTheTables)
     EXPECT_EQ(QStringList(c1.begin(), c1.end()), REE_ELEMENTS);
     const auto pm = PRIMITIVE_MANTLE.elements();
     EXPECT_EQ(QStringList(pm.begin(), pm.end()), SPIDER_DEFAULT_ELEMENT_ORDER);
+}
+
+TEST(Multielement, ElementNamesKeepTheirTextsWhileOtherThreadsAddMore)
+{
+    // Names are numbered as they are first met and read without a lock: texts named
+    // by thousands of threads' worth of new names, past the first block of numbers,
+    // read back as written, each equal to itself made again and to no other.
+    EXPECT_EQ(ElementName().text(), QString());
+    EXPECT_EQ(ElementName("La"), ElementName(QStringLiteral("La")));
+    EXPECT_FALSE(ElementName("La") == ElementName("Ce"));
+    constexpr int kThreads = 4;
+    constexpr int kNames = 20000;  // 80,000 new names in all, beyond one block of 65,536
+    std::vector<std::vector<ElementName>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &made] {
+            const ElementName la("La");
+            for (int i = 0; i < kNames; ++i) {
+                made[t].emplace_back(QStringLiteral("thread %1 name %2").arg(t).arg(i));
+                if (la.text() != QLatin1String("La")) return;  // read while others add
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(made[t].size(), static_cast<std::size_t>(kNames));
+        for (int i = 0; i < kNames; i += 997) {
+            const QString text = QStringLiteral("thread %1 name %2").arg(t).arg(i);
+            EXPECT_EQ(made[t][i].text(), text);
+            EXPECT_EQ(made[t][i], ElementName(text));
+            EXPECT_FALSE(made[t][i] == made[(t + 1) % kThreads][i]);
+        }
+    }
 }
 
 TEST(Multielement, SeriesAndRuns)
