@@ -3,6 +3,7 @@
 // and rendered records, the element-slot frame, the log value axis, the series cache,
 // the polygon annotations and render_multielement_diagram.
 
+#include "core/boxed_optional.h"
 #include "core/diagram/diagram_style.h"
 #include "core/filled_later.h"
 #include "core/sample.h"
@@ -83,25 +84,61 @@ struct MultielementDiagnostics {
 
 // One sample's series as a cache keeps it: its points lie in the cache's one array.
 struct CachedMultielementSeries {
+    // What the series left out and why, kept only where it left something out: a
+    // million series that left out nothing hold a pointer each, not five lists.
+    struct LeftOut {
+        QStringList missing_elements;
+        QStringList nonpositive_elements;
+        QStringList missing_normalization;
+        QStringList invalid_normalization;
+        // The elements of `points` whose values stand in for a below-detection reading
+        // (the substitute of a limit, not a measurement), in point order.
+        QStringList below_detection_elements;
+        bool empty() const
+        {
+            return missing_elements.isEmpty() && nonpositive_elements.isEmpty() && missing_normalization.isEmpty()
+                   && invalid_normalization.isEmpty() && below_detection_elements.isEmpty();
+        }
+    };
+
     const Sample* sample = nullptr;  // the caller's sample, not a copy
     std::span<const NormalizedPoint> points;
-    QStringList missing_elements;
-    QStringList nonpositive_elements;
-    QStringList missing_normalization;
-    QStringList invalid_normalization;
-    // The elements of `points` whose values stand in for a below-detection reading (the
-    // substitute of a limit, not a measurement), in point order.
-    QStringList below_detection_elements;
+    BoxedOptional<LeftOut> left_out;
+
+    const QStringList& missing_elements() const { return left_out ? left_out->missing_elements : no_elements(); }
+    const QStringList& nonpositive_elements() const
+    {
+        return left_out ? left_out->nonpositive_elements : no_elements();
+    }
+    const QStringList& missing_normalization() const
+    {
+        return left_out ? left_out->missing_normalization : no_elements();
+    }
+    const QStringList& invalid_normalization() const
+    {
+        return left_out ? left_out->invalid_normalization : no_elements();
+    }
+    const QStringList& below_detection_elements() const
+    {
+        return left_out ? left_out->below_detection_elements : no_elements();
+    }
 
     // Two measured points at least, neighbours or not. The substitutes of limits are
     // drawn beside measured values but make no pattern of their own: a sample whose
     // values are all limits would show the laboratory's detection limits as its REE.
     bool is_plottable() const
     {
-        return points.size() >= 2 + static_cast<std::size_t>(below_detection_elements.size());
+        return points.size() >= 2 + static_cast<std::size_t>(below_detection_elements().size());
     }
     // Omitted only because too few of its usable values were measured.
     bool omitted_for_limits() const { return !is_plottable() && points.size() >= 2; }
+
+private:
+    static const QStringList& no_elements()
+    {
+        static const QStringList none;
+        return none;
+    }
 };
 
 // One normalisation of a sample set for one element list and one table (keyed by its

@@ -86,15 +86,17 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
             CachedMultielementSeries& series = cache.series[i];
             series.sample = sample ? sample.get() : &empty_sample;
             const std::span<NormalizedPoint> own(room->data() + i * element_count, element_count);
+            CachedMultielementSeries::LeftOut left_out;
             const std::size_t count = normalized_points_into(
                 own,
-                {&series.missing_elements, &series.nonpositive_elements, &series.missing_normalization,
-                 &series.invalid_normalization},
+                {&left_out.missing_elements, &left_out.nonpositive_elements, &left_out.missing_normalization,
+                 &left_out.invalid_normalization},
                 *series.sample, elements, references, hints);
             series.points = own.first(count);
             if (const auto& censored = series.sample->censored_values; !censored.empty())
                 for (std::size_t k = 0; k < count; ++k)
-                    if (censored.contains(own[k].element)) series.below_detection_elements.append(own[k].element);
+                    if (censored.contains(own[k].element)) left_out.below_detection_elements.append(own[k].element);
+            if (!left_out.empty()) series.left_out = std::move(left_out);
             if (for_one_render) continue;
             double* const logs = cache.log_values.data() + i * element_count;
             for (std::size_t k = 0; k < count; ++k) logs[k] = std::log10(own[k].value);
@@ -106,22 +108,45 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
 
 namespace {
 
-template <typename Series>
-QString warning_of_series(const Series& series)
+// What a series left out, in the order its warning names them, and the substitutes of
+// limits it was left out for (none for a series that keeps no substitutes).
+struct WarnedLists {
+    const QStringList* missing;
+    const QStringList* nonpositive;
+    const QStringList* missing_normalization;
+    const QStringList* invalid_normalization;
+    const QStringList* limits;
+};
+
+WarnedLists warned_lists(const MultielementSeries& series)
+{
+    static const QStringList no_limits;
+    return {&series.missing_elements, &series.nonpositive_elements, &series.missing_normalization,
+            &series.invalid_normalization, &no_limits};
+}
+
+WarnedLists warned_lists(const CachedMultielementSeries& series)
 {
     // A sample left out for its limits names them; a drawn one is not told of its
     // substitutes again (the import's summary did).
     static const QStringList no_limits;
-    const QStringList* limits = &no_limits;
-    if constexpr (requires(const Series& s) { s.below_detection_elements; })
-        if (series.omitted_for_limits()) limits = &series.below_detection_elements;
+    return {&series.missing_elements(), &series.nonpositive_elements(), &series.missing_normalization(),
+            &series.invalid_normalization(),
+            series.omitted_for_limits() ? &series.below_detection_elements() : &no_limits};
+}
+
+template <typename Series>
+QString warning_of_series(const Series& series)
+{
+    const WarnedLists warned = warned_lists(series);
+    const QStringList* limits = warned.limits;
     // Written into one text without lists of parts: a render warns about every sample
     // that misses an element, a hundred thousand of them in a large project.
     const std::pair<QLatin1StringView, const QStringList*> lists[] = {
-        {QLatin1StringView("missing "), &series.missing_elements},
-        {QLatin1StringView("non-positive "), &series.nonpositive_elements},
-        {QLatin1StringView("no normalization for "), &series.missing_normalization},
-        {QLatin1StringView("invalid normalization for "), &series.invalid_normalization},
+        {QLatin1StringView("missing "), warned.missing},
+        {QLatin1StringView("non-positive "), warned.nonpositive},
+        {QLatin1StringView("no normalization for "), warned.missing_normalization},
+        {QLatin1StringView("invalid normalization for "), warned.invalid_normalization},
         {QLatin1StringView("below detection "), limits}};
     const bool omitted = !series.is_plottable();
     const QLatin1StringView omission = limits->isEmpty()
@@ -245,13 +270,13 @@ void MultielementRender::count_diagnostics()
             const bool plottable = series.is_plottable();
             own.omitted += plottable ? 0 : 1;
             own.below_detection += series.omitted_for_limits() ? 1 : 0;
-            own.missing += static_cast<int>(series.missing_elements.size());
-            own.nonpositive += static_cast<int>(series.nonpositive_elements.size());
-            own.missing_normalization += static_cast<int>(series.missing_normalization.size());
-            own.invalid_normalization += static_cast<int>(series.invalid_normalization.size());
+            own.missing += static_cast<int>(series.missing_elements().size());
+            own.nonpositive += static_cast<int>(series.nonpositive_elements().size());
+            own.missing_normalization += static_cast<int>(series.missing_normalization().size());
+            own.invalid_normalization += static_cast<int>(series.invalid_normalization().size());
             // Exactly the series that series_warning writes a text for.
-            if (plottable && series.missing_elements.isEmpty() && series.nonpositive_elements.isEmpty()
-                && series.missing_normalization.isEmpty() && series.invalid_normalization.isEmpty())
+            if (plottable && series.missing_elements().isEmpty() && series.nonpositive_elements().isEmpty()
+                && series.missing_normalization().isEmpty() && series.invalid_normalization().isEmpty())
                 continue;
             ++own.warned;
             own.text_bytes += 128 + 2 * static_cast<std::size_t>(series.sample ? series.sample->name.size() : 0);
