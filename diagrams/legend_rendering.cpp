@@ -672,36 +672,41 @@ ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample)
     return resolve(sample, sample_legend_category(sample, &_styles));
 }
 
+namespace {
+
+// The fields of a sample's marker that the samples drawn in one style share. Drawn into
+// its callers: a renderer makes a marker a sample, a million at a time.
+[[gnu::always_inline]] inline void set_marker_look(RenderPoint& point, const ResolvedMarkerStyle& marker, const DiagramStyle& diagram_style,
+                     const QString& edge_color)
+{
+    point.kind = QStringLiteral("sample");
+    point.radius = diagram_style.marker_size;
+    point.fill_color = marker.marker_color;
+    point.edge_color = edge_color;
+    point.edge_width = diagram_style.marker_edge_width;
+    point.shape = marker.marker_shape;
+    point.opacity = diagram_style.marker_opacity;
+}
+
+}  // namespace
+
 RenderPoint sample_marker_look(const ResolvedMarkerStyle& marker, const DiagramStyle& diagram_style,
                                const QString& edge_color)
 {
     RenderPoint point;
-    point.kind = QStringLiteral("sample");
-    point.radius = diagram_style.marker_size;
-    point.fill_color = marker.marker_color;
-    point.edge_color = edge_color;
-    point.edge_width = diagram_style.marker_edge_width;
-    point.shape = marker.marker_shape;
-    point.opacity = diagram_style.marker_opacity;
+    set_marker_look(point, marker, diagram_style, edge_color);
     return point;
 }
 
-// Every field written in place: a renderer makes one a sample, a million at a time.
 RenderPoint sample_render_point(const Sample& sample, Point position, const ResolvedMarkerStyle& marker,
                                 const DiagramStyle& diagram_style, const QString& edge_color, bool selected)
 {
     RenderPoint point;
-    point.kind = QStringLiteral("sample");
+    set_marker_look(point, marker, diagram_style, edge_color);
     point.sample_id = sample.sample_id;
     point.position = position;
-    point.radius = diagram_style.marker_size;
-    point.fill_color = marker.marker_color;
-    point.edge_color = edge_color;
-    point.edge_width = diagram_style.marker_edge_width;
-    point.shape = marker.marker_shape;
     point.selected = selected;
     point.tooltip = sample.name;
-    point.opacity = diagram_style.marker_opacity;
     return point;
 }
 

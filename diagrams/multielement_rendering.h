@@ -105,22 +105,11 @@ struct CachedMultielementSeries {
     std::span<const NormalizedPoint> points;
     BoxedOptional<LeftOut> left_out;
 
-    const QStringList& missing_elements() const { return left_out ? left_out->missing_elements : no_elements(); }
-    const QStringList& nonpositive_elements() const
+    // The lists, empty where the series left out nothing.
+    const LeftOut& lists() const
     {
-        return left_out ? left_out->nonpositive_elements : no_elements();
-    }
-    const QStringList& missing_normalization() const
-    {
-        return left_out ? left_out->missing_normalization : no_elements();
-    }
-    const QStringList& invalid_normalization() const
-    {
-        return left_out ? left_out->invalid_normalization : no_elements();
-    }
-    const QStringList& below_detection_elements() const
-    {
-        return left_out ? left_out->below_detection_elements : no_elements();
+        static const LeftOut none;
+        return left_out ? *left_out : none;
     }
 
     // Two measured points at least, neighbours or not. The substitutes of limits are
@@ -128,17 +117,10 @@ struct CachedMultielementSeries {
     // values are all limits would show the laboratory's detection limits as its REE.
     bool is_plottable() const
     {
-        return points.size() >= 2 + static_cast<std::size_t>(below_detection_elements().size());
+        return points.size() >= 2 + static_cast<std::size_t>(lists().below_detection_elements.size());
     }
     // Omitted only because too few of its usable values were measured.
     bool omitted_for_limits() const { return !is_plottable() && points.size() >= 2; }
-
-private:
-    static const QStringList& no_elements()
-    {
-        static const QStringList none;
-        return none;
-    }
 };
 
 // One normalisation of a sample set for one element list and one table (keyed by its
@@ -204,7 +186,8 @@ public:
     // Marker `index` as a full item, tooltip included.
     RenderPoint at(std::size_t index) const;
     // The look's place in `looks`, where it is added unless it is the last look asked
-    // for or among the first few: a render draws a few looks, but a look may stand twice.
+    // for or the table holds it among a few: a render draws a few looks, but a look may
+    // stand twice.
     std::uint32_t look_index(const RenderPoint& look);
 
 private:

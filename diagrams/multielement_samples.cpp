@@ -82,16 +82,15 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
 std::uint32_t MultielementMarkers::look_index(const RenderPoint& look)
 {
     // Samples come group by group: the look asked for last is most often asked again.
-    // Past the first few looks, a look not found is added again rather than searched
-    // for among thousands of samples' own.
+    // Once the table holds more than a few looks, a look not the last is added again
+    // rather than searched for among thousands of samples' own.
     constexpr std::size_t kLooksSearched = 64;
     if (_last_look < looks.size() && looks[_last_look] == look) return _last_look;
-    const std::size_t searched = std::min(looks.size(), kLooksSearched);
-    const auto found = std::find(looks.begin(), looks.begin() + static_cast<std::ptrdiff_t>(searched), look);
-    if (found != looks.begin() + static_cast<std::ptrdiff_t>(searched)) {
-        _last_look = static_cast<std::uint32_t>(found - looks.begin());
-        return _last_look;
-    }
+    if (looks.size() <= kLooksSearched)
+        if (const auto found = std::find(looks.begin(), looks.end(), look); found != looks.end()) {
+            _last_look = static_cast<std::uint32_t>(found - looks.begin());
+            return _last_look;
+        }
     _last_look = static_cast<std::uint32_t>(looks.size());
     looks.push_back(look);
     return _last_look;

@@ -130,9 +130,9 @@ WarnedLists warned_lists(const CachedMultielementSeries& series)
     // A sample left out for its limits names them; a drawn one is not told of its
     // substitutes again (the import's summary did).
     static const QStringList no_limits;
-    return {&series.missing_elements(), &series.nonpositive_elements(), &series.missing_normalization(),
-            &series.invalid_normalization(),
-            series.omitted_for_limits() ? &series.below_detection_elements() : &no_limits};
+    const CachedMultielementSeries::LeftOut& lists = series.lists();
+    return {&lists.missing_elements, &lists.nonpositive_elements, &lists.missing_normalization,
+            &lists.invalid_normalization, series.omitted_for_limits() ? &lists.below_detection_elements : &no_limits};
 }
 
 template <typename Series>
@@ -270,13 +270,14 @@ void MultielementRender::count_diagnostics()
             const bool plottable = series.is_plottable();
             own.omitted += plottable ? 0 : 1;
             own.below_detection += series.omitted_for_limits() ? 1 : 0;
-            own.missing += static_cast<int>(series.missing_elements().size());
-            own.nonpositive += static_cast<int>(series.nonpositive_elements().size());
-            own.missing_normalization += static_cast<int>(series.missing_normalization().size());
-            own.invalid_normalization += static_cast<int>(series.invalid_normalization().size());
+            const CachedMultielementSeries::LeftOut& lists = series.lists();
+            own.missing += static_cast<int>(lists.missing_elements.size());
+            own.nonpositive += static_cast<int>(lists.nonpositive_elements.size());
+            own.missing_normalization += static_cast<int>(lists.missing_normalization.size());
+            own.invalid_normalization += static_cast<int>(lists.invalid_normalization.size());
             // Exactly the series that series_warning writes a text for.
-            if (plottable && series.missing_elements().isEmpty() && series.nonpositive_elements().isEmpty()
-                && series.missing_normalization().isEmpty() && series.invalid_normalization().isEmpty())
+            if (plottable && lists.missing_elements.isEmpty() && lists.nonpositive_elements.isEmpty()
+                && lists.missing_normalization.isEmpty() && lists.invalid_normalization.isEmpty())
                 continue;
             ++own.warned;
             own.text_bytes += 128 + 2 * static_cast<std::size_t>(series.sample ? series.sample->name.size() : 0);

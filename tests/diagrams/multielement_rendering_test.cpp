@@ -255,10 +255,10 @@ TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
             EXPECT_EQ(series.sample, samples[i].get()) << i;
         }
         ASSERT_EQ(std::vector<NormalizedPoint>(series.points.begin(), series.points.end()), alone.points) << i;
-        EXPECT_EQ(series.missing_elements(), alone.missing_elements) << i;
-        EXPECT_EQ(series.nonpositive_elements(), alone.nonpositive_elements) << i;
-        EXPECT_EQ(series.missing_normalization(), alone.missing_normalization) << i;
-        EXPECT_EQ(series.invalid_normalization(), alone.invalid_normalization) << i;
+        EXPECT_EQ(series.lists().missing_elements, alone.missing_elements) << i;
+        EXPECT_EQ(series.lists().nonpositive_elements, alone.nonpositive_elements) << i;
+        EXPECT_EQ(series.lists().missing_normalization, alone.missing_normalization) << i;
+        EXPECT_EQ(series.lists().invalid_normalization, alone.invalid_normalization) << i;
         for (std::size_t k = 0; k < series.points.size(); ++k)
             EXPECT_EQ(cache.log_values[i * static_cast<std::size_t>(elements.size()) + k], std::log10(series.points[k].value))
                 << i;
