@@ -6,6 +6,7 @@
 #include "diagrams/multielement_rendering_detail.h"
 
 #include "core/background_disposal.h"
+#include "core/errors.h"
 #include "core/normalization.h"
 #include "core/style_fields_table.h"
 #include "diagrams/axis_titles.h"
@@ -276,6 +277,10 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
                                                         const NormalizationTable& normalization,
                                                         const MultielementRenderOptions& options)
 {
+    if (elements.size() > MULTIELEMENT_MOST_ELEMENTS)
+        throw InvalidValueError(QStringLiteral("A multielement diagram draws at most %1 elements, not %2.")
+                                    .arg(MULTIELEMENT_MOST_ELEMENTS)
+                                    .arg(elements.size()));
     return detail::MultielementRender(diagram, elements, normalization, options).run();
 }
 

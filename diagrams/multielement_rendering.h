@@ -33,6 +33,8 @@ class NormalizationTable;
 class StyleFamily;
 
 inline const QString MULTIELEMENT_Y_RANGE_ERROR = QStringLiteral("Multielement Y range must be positive and increasing");
+// The most elements one render draws; a longer list raises InvalidValueError.
+inline constexpr int MULTIELEMENT_MOST_ELEMENTS = 65536;
 
 // Immutable by contract: a change is a copy. diagram_style none means the diagram's own.
 struct MultielementStyle {
@@ -170,10 +172,12 @@ public:
     // No position, sample id, tooltip or selection: those are the runs' and markers'.
     std::vector<RenderPoint> looks;
     std::vector<Run> runs;
-    // Sized for every marker of a render, then written side by side.
+    // Sized for every marker of a render, then written side by side. A marker's element
+    // is its place in `elements` (a render draws MULTIELEMENT_MOST_ELEMENTS at most): tens
+    // of millions of markers keep two bytes each for it, not four.
     FilledLater<Point> positions;
     FilledLater<double> values;
-    FilledLater<int> element_indices;
+    FilledLater<std::uint16_t> element_indices;
 
     std::size_t size() const override { return positions.size(); }
     void for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const override;
@@ -353,7 +357,8 @@ struct MultielementRenderOptions {
     bool flat_sample_lines = false;
 };
 
-// A manual range that is not positive and increasing raises InvalidValueError.
+// A manual range that is not positive and increasing, and more than
+// MULTIELEMENT_MOST_ELEMENTS elements, raise InvalidValueError.
 RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
                                                         const NormalizationTable& normalization,
                                                         const MultielementRenderOptions& options = {});

@@ -279,7 +279,7 @@ void MultielementRender::draw_samples()
             for (const NormalizedPoint& p : entry.series->points) {
                 sample_markers.positions[at] = scene_point(entry, p);
                 sample_markers.values[at] = p.value;
-                sample_markers.element_indices[at] = p.index;
+                sample_markers.element_indices[at] = static_cast<std::uint16_t>(p.index);
                 ++at;
             }
         }
@@ -400,7 +400,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             for (const NormalizedPoint& p : all) {
                 sample_markers.positions[at.marker] = scene_point(entry, p);
                 sample_markers.values[at.marker] = p.value;
-                sample_markers.element_indices[at.marker] = p.index;
+                sample_markers.element_indices[at.marker] = static_cast<std::uint16_t>(p.index);
                 ++at.marker;
             }
         }

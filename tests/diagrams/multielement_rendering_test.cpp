@@ -380,6 +380,37 @@ TEST(MultielementSeries, ARenderKeepsNeitherItsSeriesNorItsSamples)
     EXPECT_EQ(rendered.sample_line_points(0).size(), 3u);
 }
 
+// A marker names its element by its place in the list: places past a byte's range name
+// the right element, on either road, and a list longer than a render draws is refused.
+TEST(MultielementSeries, MarkersNameElementsFarDownALongList)
+{
+    ensure_gui_application();
+    QStringList elements;
+    TableValues table;
+    for (int k = 0; k < 300; ++k) {
+        elements << QStringLiteral("E%1").arg(k);
+        table.emplace_back(elements.back(), 2.0);
+    }
+    const NormalizationTable normalization("Long", table, "");
+    Sample s;
+    s.sample_id = s.name = QStringLiteral("a");
+    for (const int k : {3, 255, 256, 299}) s.chemistry.insert_or_assign(elements[k], 10.0 * (k + 1));
+    const std::vector<SamplePtr> samples{make_sample(std::move(s))};
+    for (const bool flat : {false, true}) {
+        const auto rendered = render_multielement_diagram(ree_diagram(), elements, normalization,
+                                                          {.samples = samples, .flat_sample_lines = flat});
+        ASSERT_EQ(rendered.sample_markers.size(), 4u) << flat;
+        EXPECT_EQ(rendered.sample_markers.tooltip(0), "a: E3 = 20") << flat;
+        EXPECT_EQ(rendered.sample_markers.tooltip(1), "a: E255 = 1280") << flat;
+        EXPECT_EQ(rendered.sample_markers.tooltip(2), "a: E256 = 1285") << flat;
+        EXPECT_EQ(rendered.sample_markers.tooltip(3), "a: E299 = 1500") << flat;
+    }
+    QStringList too_many;
+    for (int k = 0; k <= MULTIELEMENT_MOST_ELEMENTS; ++k) too_many << QStringLiteral("E%1").arg(k);
+    EXPECT_THROW(render_multielement_diagram(ree_diagram(), too_many, normalization, {.samples = samples}),
+                 InvalidValueError);
+}
+
 TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)
 {
     // Cached logarithms and one sample per group for the legend must give the very
