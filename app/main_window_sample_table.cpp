@@ -393,8 +393,9 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
         if (line.kind == QLatin1String("sample_line") && !line.annotation_id.isEmpty()) ids.insert(line.annotation_id);
     // The REE and spider views keep their sample lines and markers flat, outside the lists above.
     if (const auto* multielement = dynamic_cast<const RenderedMultielementDiagram*>(rendered)) {
-        for (const MultielementSampleLines::Owner& owner : multielement->sample_lines.owners)
-            if (!owner.sample_id.isEmpty()) ids.insert(owner.sample_id);
+        // A line through markers is named by their run, below; the others by texts of their own.
+        for (const MultielementSampleLines::Texts& texts : multielement->sample_lines.texts)
+            if (!texts.sample_id.isEmpty()) ids.insert(texts.sample_id);
         for (const MultielementMarkers::Run& run : multielement->sample_markers.runs)
             if (!run.sample_id.isEmpty()) ids.insert(run.sample_id);
     }

@@ -199,10 +199,11 @@ private:
 };
 
 // The sample lines of a render, kept flat for views that draw a hundred thousand of
-// them: one owner per sample (its id, name and look), a span of points per line, and
-// no point held twice: a line of a sample whose markers are drawn runs through those
-// markers' positions, the others through `points`. RenderedMultielementDiagram reads
-// a line's points and makes its full item.
+// them: one owner per sample (its look, and where its texts are), a span of points per
+// line, and no point or text held twice: a line of a sample whose markers are drawn
+// runs through those markers' positions and is named by their run, the others through
+// `points`, named in `texts`. RenderedMultielementDiagram reads a line's points and
+// texts and makes its full item.
 class MultielementSampleLines {
 public:
     struct Look {
@@ -212,12 +213,17 @@ public:
         double opacity = 1.0;
         bool operator==(const Look&) const = default;
     };
-    struct Owner {
+    struct Texts {
         QString sample_id;
         QString name;
+    };
+    struct Owner {
         std::uint32_t look = 0;
+        // Its place in `texts`, or (where `run_texts`) its markers' run's place.
+        std::uint32_t texts = 0;
         // Its lines' points are in `points`, else among the markers' positions.
         bool own_points = false;
+        bool run_texts = false;
     };
     struct Line {
         std::uint32_t first = 0;
@@ -227,6 +233,7 @@ public:
 
     std::vector<Look> looks;
     std::vector<Owner> owners;
+    std::vector<Texts> texts;
     FilledLater<Line> lines;
     FilledLater<Point> points;
 
@@ -234,9 +241,11 @@ public:
     const Owner& owner(std::size_t line) const { return owners[lines[line].owner]; }
     const Look& look(std::size_t line) const { return looks[owner(line).look]; }
 
-    // Starts a new owner whose look is found in (or added to) the table.
+    // Starts a new owner named by its own texts, whose look is found in (or added to)
+    // the table.
     void add_owner(const QString& sample_id, const QString& name, const Look& look, bool own_points);
-    // Starts a new owner with the look at `look` in the table (as look_index gave it).
+    // Starts a new owner named by its own texts, with the look at `look` in the table
+    // (as look_index gave it).
     void add_owner(const QString& sample_id, const QString& name, std::uint32_t look, bool own_points);
     // The look's place in the table, where it is added if it is not there.
     std::uint32_t look_index(const Look& look);
@@ -255,6 +264,13 @@ struct RenderedMultielementDiagram : RenderedDiagram {
     MultielementSampleLines sample_lines;
 
     std::span<const Point> sample_line_points(std::size_t line) const;
+    // The sample id and name of owner `owner` of the sample lines, and of line `line`'s.
+    const QString& sample_lines_owner_id(std::size_t owner) const;
+    const QString& sample_lines_owner_name(std::size_t owner) const;
+    const QString& sample_line_id(std::size_t line) const
+    {
+        return sample_lines_owner_id(sample_lines.lines[line].owner);
+    }
     // Line `line` as the full item a render without flat lines lists among its polylines.
     RenderPolyline sample_line(std::size_t line) const;
     std::vector<QString> warnings;

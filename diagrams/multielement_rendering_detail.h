@@ -123,13 +123,11 @@ private:
     // The scene position of one of the entry's points.
     Point scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const;
 
-    // The series' lines and the look of its markers, whose positions start at
-    // `first_marker`; whether it draws markers.
-    // `line_look`, when given, keeps the place of the resolved style's line look in the
-    // flat lines' table once its first line has found it.
-    // `marker_look` the same for its markers' look in the markers' table.
+    // The series' lines, listed among the polylines, and the look of its markers, whose
+    // positions start at `first_marker`; whether it draws markers. `marker_look`, when
+    // given, keeps the place of the resolved style's markers' look in the markers' table
+    // once its first sample has found it.
     bool draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
-                     std::optional<std::uint32_t>* line_look = nullptr,
                      std::optional<std::uint32_t>* marker_look = nullptr);
     // The place of the markers' look of samples drawn in `resolved` among the markers'
     // looks: kept in `marker_look` once found, where given.
@@ -150,10 +148,6 @@ private:
     };
     template <class Resolve>
     void draw_flat_samples(Resolve&& resolve);
-
-    // The same lines as draw_series lists among the polylines, into the flat form.
-    void draw_flat_lines(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
-                         std::optional<std::uint32_t>* line_look);
 
     // Line, arrow and text annotations anchored to (element, value).
     void draw_point_annotations();

@@ -116,7 +116,8 @@ void MultielementSampleLines::add_owner(const QString& sample_id, const QString&
 void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, std::uint32_t look,
                                         bool own_points)
 {
-    owners.push_back(Owner{sample_id, name, look, own_points});
+    owners.push_back(Owner{.look = look, .texts = static_cast<std::uint32_t>(texts.size()), .own_points = own_points});
+    texts.push_back({sample_id, name});
 }
 
 void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
@@ -132,9 +133,22 @@ std::span<const Point> RenderedMultielementDiagram::sample_line_points(std::size
     return {source.data() + drawn.first, drawn.count};
 }
 
+const QString& RenderedMultielementDiagram::sample_lines_owner_id(std::size_t owner) const
+{
+    const MultielementSampleLines::Owner& who = sample_lines.owners[owner];
+    return who.run_texts ? sample_markers.runs[who.texts].sample_id : sample_lines.texts[who.texts].sample_id;
+}
+
+const QString& RenderedMultielementDiagram::sample_lines_owner_name(std::size_t owner) const
+{
+    const MultielementSampleLines::Owner& who = sample_lines.owners[owner];
+    return who.run_texts ? sample_markers.runs[who.texts].name : sample_lines.texts[who.texts].name;
+}
+
 RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
 {
-    const MultielementSampleLines::Owner& who = sample_lines.owner(line);
+    const std::uint32_t owner = sample_lines.lines[line].owner;
+    const MultielementSampleLines::Owner& who = sample_lines.owners[owner];
     const MultielementSampleLines::Look& drawn = sample_lines.looks[who.look];
     RenderPolyline item;
     item.kind = QStringLiteral("sample_line");
@@ -143,8 +157,8 @@ RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
     item.color = drawn.color;
     item.width = drawn.width;
     item.line_style = drawn.line_style;
-    item.annotation_id = who.sample_id;
-    item.tooltip = who.name;
+    item.annotation_id = sample_lines_owner_id(owner);
+    item.tooltip = sample_lines_owner_name(owner);
     item.opacity = drawn.opacity;
     return item;
 }
@@ -258,8 +272,7 @@ void MultielementRender::draw_samples()
         const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
         bool drew_markers = false;
         if (KnownCategory* known_one = by_category ? known_category(sample, category) : nullptr) {
-            drew_markers =
-                draw_series(entry, known_one->resolved, marker_total, &known_one->line_look, &known_one->marker_look);
+            drew_markers = draw_series(entry, known_one->resolved, marker_total, &known_one->marker_look);
         } else {
             drew_markers = draw_series(entry, markers.resolve(sample, category), marker_total);
         }
@@ -305,9 +318,10 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
         bool markers = false;
         bool overridden = false;      // the sample has a style of its own
     };
-    // Where a stretch's first sample puts its owner, lines, own points, look and markers.
+    // Where a stretch's first sample puts its owner, lines, own points, own texts, look
+    // and markers.
     struct Places {
-        std::size_t owner = 0, line = 0, point = 0, run = 0, marker = 0;
+        std::size_t owner = 0, line = 0, point = 0, text = 0, run = 0, marker = 0;
     };
     const std::size_t count = _plotted.size();
     const std::size_t stretches = balanced_stretches_for(count, kSamplesPerChunk);
@@ -347,7 +361,10 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             }
             ++next.owner;
             next.line += own.lines;
-            if (!own.markers) next.point += own.points;
+            if (!own.markers) {
+                next.point += own.points;
+                ++next.text;
+            }
         }
         if (own.markers) {
             own.marker_look = known_marker_look(*resolved, marker_look);
@@ -356,10 +373,15 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
         }
     }
     // The lines, points and markers' positions are left unset until their samples write
-    // them; the owners and looks, which hold texts, are made side by side.
+    // them; the runs and the owners' own texts are made side by side. A line through
+    // markers is named by their run: its texts are not copied twice.
     run_in_stretches(2, 2, [&](std::size_t part, std::size_t, std::size_t) {
-        if (part == 0) flat.owners.resize(next.owner);
-        else sample_markers.runs.resize(next.run);
+        if (part == 0) {
+            flat.owners.resize(next.owner);
+            flat.texts.resize(next.text);
+        } else {
+            sample_markers.runs.resize(next.run);
+        }
     });
     flat.lines.resize(next.line);
     flat.points.resize(next.point);
@@ -381,7 +403,12 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             const std::span<const NormalizedPoint> all = entry.series->points;
             if (own.lines > 0) {
                 const auto owner = static_cast<std::uint32_t>(at.owner++);
-                flat.owners[owner] = {sample.sample_id, sample.name, own.look, !own.markers};
+                if (own.markers) {
+                    flat.owners[owner] = {.look = own.look, .texts = static_cast<std::uint32_t>(at.run), .run_texts = true};
+                } else {
+                    flat.owners[owner] = {.look = own.look, .texts = static_cast<std::uint32_t>(at.text), .own_points = true};
+                    flat.texts[at.text++] = {sample.sample_id, sample.name};
+                }
                 for (std::size_t start = 0, stop = 0; start < all.size(); start = stop) {
                     stop = run_end(all, start);
                     if (stop - start < 2) continue;
@@ -436,16 +463,13 @@ std::uint32_t MultielementRender::known_marker_look(const ResolvedMarkerStyle& r
 }
 
 bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
-                                     std::size_t first_marker, std::optional<std::uint32_t>* line_look,
-                                     std::optional<std::uint32_t>* marker_look)
+                                     std::size_t first_marker, std::optional<std::uint32_t>* marker_look)
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     const CachedMultielementSeries* series = entry.series;
     const Sample& sample = *series->sample;
-    if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
-        draw_flat_lines(entry, resolved, first_marker, line_look);
-    } else if (_style.show_lines && resolved.draw_line) {
+    if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::span<const NormalizedPoint> all = series->points;
         for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
@@ -471,39 +495,6 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
     _out.sample_markers.runs.push_back(
         {sample.sample_id, sample.name, first_marker, known_marker_look(resolved, marker_look), is_selected});
     return true;
-}
-
-void MultielementRender::draw_flat_lines(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
-                                         std::size_t first_marker, std::optional<std::uint32_t>* line_look)
-{
-    const Sample& sample = *entry.series->sample;
-    const std::span<const NormalizedPoint> all = entry.series->points;
-    MultielementSampleLines& flat = _out.sample_lines;
-    // A sample whose markers are drawn next has its points there, in series order.
-    const bool own_points = !_style.show_markers || resolved.hide_point_symbol;
-    const std::size_t base = own_points ? 0 : first_marker;
-    bool owner_added = false;
-    for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-        end = run_end(all, start);
-        if (end - start < 2) continue;
-        if (!owner_added) {
-            std::uint32_t look = 0;
-            if (line_look && *line_look) {
-                look = **line_look;
-            } else {
-                look = flat.look_index(line_look_of(resolved));
-                if (line_look) *line_look = look;
-            }
-            flat.add_owner(sample.sample_id, sample.name, look, own_points);
-            owner_added = true;
-        }
-        if (own_points) {
-            flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(end - start));
-            for (std::size_t i = start; i < end; ++i) flat.points.push_back(scene_point(entry, all[i]));
-        } else {
-            flat.add_line(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(end - start));
-        }
-    }
 }
 
 }  // namespace detail

@@ -571,7 +571,7 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
     GroupStyleMap styles{{QStringLiteral("Lavas"), GroupStyle{.marker_color = "#123456", .hide_point_symbol = true}},
                          {QStringLiteral("Dykes"), GroupStyle{.marker_color = "#654321"}},
                          {QStringLiteral("Tuffs"), GroupStyle{.marker_color = "#aa0000"}},
-                         {QStringLiteral("Sills"), GroupStyle{.marker_color = "#00aa00"}},
+                         {QStringLiteral("Sills"), GroupStyle{.marker_color = "#00aa00", .draw_line = false}},
                          {QStringLiteral("Plutons"), GroupStyle{.marker_color = "#654321", .hide_point_symbol = true}}};
     const Diagram diagram = ree_diagram();
     const auto full =
@@ -582,7 +582,9 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
     for (const RenderPolyline& line : full.polylines)
         if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
     ASSERT_EQ(flat.sample_lines.size(), full_lines.size());
-    ASSERT_GT(full_lines.size(), 40000u);
+    // The Sills draw markers without lines: a line through markers is named by its own run
+    // even where runs without lines come before it.
+    ASSERT_GT(full_lines.size(), 35000u);
     for (std::size_t i = 0; i < full_lines.size(); ++i) ASSERT_EQ(flat.sample_line(i), full_lines[i]) << i;
     // Four group colours (two groups share one) and the samples' own, each once.
     EXPECT_GT(flat.sample_lines.looks.size(), 4u);

@@ -75,7 +75,7 @@ Drawn drawn_by(const RenderedDiagram& rendered)
     if (const auto* multi = dynamic_cast<const RenderedMultielementDiagram*>(&rendered)) {
         multi->sample_markers.for_each(false, add);
         for (std::size_t i = 0; i < multi->sample_lines.size(); ++i)
-            out.line_colors[multi->sample_lines.owner(i).sample_id].insert(multi->sample_lines.look(i).color);
+            out.line_colors[multi->sample_line_id(i)].insert(multi->sample_lines.look(i).color);
     }
     for (const RenderPolyline& line : rendered.polylines)
         if (line.kind == QLatin1String("sample_line")) out.line_colors[line.annotation_id].insert(line.color);

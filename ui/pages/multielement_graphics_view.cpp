@@ -839,7 +839,7 @@ std::optional<RenderPolyline> MultielementGraphicsView::_sample_line_at(const QP
         const double distance = _distance_to_polyline(p, points);
         if (!(distance * scale <= SAMPLE_HIT_TOLERANCE_PX)) continue;
         if (!best || distance < best_distance ||
-            (distance == best_distance && lines.owner(line).sample_id < lines.owner(*best).sample_id)) {
+            (distance == best_distance && rendered->sample_line_id(line) < rendered->sample_line_id(*best))) {
             best = line;
             best_distance = distance;
         }

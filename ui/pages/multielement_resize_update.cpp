@@ -130,8 +130,8 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
         << quint64(lines.points.size());
     for (const MultielementSampleLines::Look& look : lines.looks)
         out << look.color << look.width << look.line_style << look.opacity;
-    for (const MultielementSampleLines::Owner& owner : lines.owners)
-        out << owner.sample_id << int(owner.look) << owner.own_points;
+    for (std::size_t owner = 0; owner < lines.owners.size(); ++owner)
+        out << rendered.sample_lines_owner_id(owner) << int(lines.owners[owner].look) << lines.owners[owner].own_points;
     // The flat sample markers: their looks, one run and look per sample, and how many
     // markers in all.
     const MultielementMarkers& markers = rendered.sample_markers;
