@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "core/warm_pages.h"
 #include "diagrams/compact_markers.h"
+#include "diagrams/line_points.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/spider_config.h"
 #include "geochem/multielement.h"
@@ -156,8 +157,9 @@ struct MultielementSeriesCache {
 
 // The sample markers of a render, kept flat: one run per drawn sample (its id, name,
 // selection and the place of its look), the looks that the samples of one style share
-// (kind, colours, shape, size), and a position, value and element per marker. A
-// marker's tooltip, "<name>: <element> = <value>", is written when asked for.
+// (kind, colours, shape, size), and a height, value and element per marker: a marker
+// stands at its element's place (`slot_x`) and its height. A marker's tooltip,
+// "<name>: <element> = <value>", is written when asked for.
 class MultielementMarkers final : public CompactMarkers {
 public:
     struct Run {
@@ -172,14 +174,23 @@ public:
     // No position, sample id, tooltip or selection: those are the runs' and markers'.
     std::vector<RenderPoint> looks;
     std::vector<Run> runs;
+    // The scene x of each element's place, one per element of `elements`.
+    std::vector<double> slot_x;
     // Sized for every marker of a render, then written side by side. A marker's element
     // is its place in `elements` (a render draws MULTIELEMENT_MOST_ELEMENTS at most): tens
-    // of millions of markers keep two bytes each for it, not four.
-    FilledLater<Point> positions;
+    // of millions of markers keep two bytes each for it, not four, and its scene y alone,
+    // its x being its element's.
+    FilledLater<double> ys;
     FilledLater<double> values;
     FilledLater<std::uint16_t> element_indices;
 
-    std::size_t size() const override { return positions.size(); }
+    std::size_t size() const override { return ys.size(); }
+    Point position(std::size_t index) const { return {slot_x[element_indices[index]], ys[index]}; }
+    // Markers [first, first + count) as the points of a line.
+    LinePoints points(std::size_t first, std::size_t count) const
+    {
+        return {ys.data() + first, element_indices.data() + first, slot_x.data(), count};
+    }
     void for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const override;
     // The run that marker `index` belongs to.
     std::size_t run_of(std::size_t index) const;
@@ -263,7 +274,7 @@ struct RenderedMultielementDiagram : RenderedDiagram {
     // Sample lines, filled instead of `polylines` when the render was asked for flat lines.
     MultielementSampleLines sample_lines;
 
-    std::span<const Point> sample_line_points(std::size_t line) const;
+    LinePoints sample_line_points(std::size_t line) const;
     // The sample id and name of owner `owner` of the sample lines, and of line `line`'s.
     const QString& sample_lines_owner_id(std::size_t owner) const;
     const QString& sample_lines_owner_name(std::size_t owner) const;

@@ -120,8 +120,9 @@ private:
     // Sample lines (one polyline per run of neighbouring elements) and markers.
     void draw_samples();
 
-    // The scene position of one of the entry's points.
+    // The scene position of one of the entry's points, and its y alone.
     Point scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const;
+    double scene_point_y(const PlottedSeries& entry, const NormalizedPoint& p) const;
 
     // The series' lines, listed among the polylines, and the look of its markers, whose
     // positions start at `first_marker`; whether it draws markers. `marker_look`, when

@@ -60,7 +60,7 @@ QString MultielementMarkers::tooltip(std::size_t index) const
 RenderPoint MultielementMarkers::at(std::size_t index) const
 {
     RenderPoint point = run_look(run_of(index));
-    point.position = positions[index];
+    point.position = position(index);
     point.tooltip = tooltip(index);
     return point;
 }
@@ -68,11 +68,11 @@ RenderPoint MultielementMarkers::at(std::size_t index) const
 void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const
 {
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : positions.size();
+        const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : size();
         RenderPoint point = run_look(r);
         if (!with_tooltips) point.tooltip.clear();
         for (std::size_t i = runs[r].first; i < end; ++i) {
-            point.position = positions[i];
+            point.position = position(i);
             if (with_tooltips) write_marker_tooltip(point.tooltip, runs[r].name, elements[element_indices[i]], values[i]);
             visit(point);
         }
@@ -125,12 +125,12 @@ void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
     lines.push_back(Line{first, count, static_cast<std::uint32_t>(owners.size() - 1)});
 }
 
-std::span<const Point> RenderedMultielementDiagram::sample_line_points(std::size_t line) const
+LinePoints RenderedMultielementDiagram::sample_line_points(std::size_t line) const
 {
     const MultielementSampleLines::Line& drawn = sample_lines.lines[line];
-    const FilledLater<Point>& source =
-        sample_lines.owners[drawn.owner].own_points ? sample_lines.points : sample_markers.positions;
-    return {source.data() + drawn.first, drawn.count};
+    if (sample_lines.owners[drawn.owner].own_points)
+        return std::span<const Point>(sample_lines.points.data() + drawn.first, drawn.count);
+    return sample_markers.points(drawn.first, drawn.count);
 }
 
 const QString& RenderedMultielementDiagram::sample_lines_owner_id(std::size_t owner) const
@@ -152,8 +152,9 @@ RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
     const MultielementSampleLines::Look& drawn = sample_lines.looks[who.look];
     RenderPolyline item;
     item.kind = QStringLiteral("sample_line");
-    const std::span<const Point> span = sample_line_points(line);
-    item.points.assign(span.begin(), span.end());
+    const LinePoints points = sample_line_points(line);
+    item.points.reserve(points.size());
+    for (const Point& p : points) item.points.push_back(p);
     item.color = drawn.color;
     item.width = drawn.width;
     item.line_style = drawn.line_style;
@@ -190,10 +191,13 @@ void MultielementRender::draw_samples()
 {
     MultielementMarkers& sample_markers = _out.sample_markers;
     sample_markers.elements = _elements;
+    // A marker's x is its element's place: a series built for these elements never
+    // leaves the places.
+    sample_markers.slot_x = _slot_x;
     // Millions of markers: their arrays come in large pages, all faulted in together.
     std::vector<PageBlock> blocks;
     if (_style.show_markers) {
-        reserve_in_large_pages(sample_markers.positions, _marker_count, &blocks);
+        reserve_in_large_pages(sample_markers.ys, _marker_count, &blocks);
         reserve_in_large_pages(sample_markers.values, _marker_count, &blocks);
         reserve_in_large_pages(sample_markers.element_indices, _marker_count, &blocks);
         reserve_in_large_pages(sample_markers.runs, _plotted.size(), &blocks);
@@ -282,7 +286,7 @@ void MultielementRender::draw_samples()
         }
     }
     if (marker_total == 0) return;
-    sample_markers.positions.resize(marker_total);
+    sample_markers.ys.resize(marker_total);
     sample_markers.values.resize(marker_total);
     sample_markers.element_indices.resize(marker_total);
     in_chunks(marked.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
@@ -290,7 +294,7 @@ void MultielementRender::draw_samples()
             const PlottedSeries& entry = *marked[k].entry;
             std::size_t at = marked[k].first_marker;
             for (const NormalizedPoint& p : entry.series->points) {
-                sample_markers.positions[at] = scene_point(entry, p);
+                sample_markers.ys[at] = scene_point_y(entry, p);
                 sample_markers.values[at] = p.value;
                 sample_markers.element_indices[at] = static_cast<std::uint16_t>(p.index);
                 ++at;
@@ -385,7 +389,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
     });
     flat.lines.resize(next.line);
     flat.points.resize(next.point);
-    sample_markers.positions.resize(next.marker);
+    sample_markers.ys.resize(next.marker);
     sample_markers.values.resize(next.marker);
     sample_markers.element_indices.resize(next.marker);
     constexpr std::size_t kAhead = 8;
@@ -425,7 +429,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
             sample_markers.runs[at.run++] = {sample.sample_id, sample.name, at.marker, own.marker_look, is_selected};
             for (const NormalizedPoint& p : all) {
-                sample_markers.positions[at.marker] = scene_point(entry, p);
+                sample_markers.ys[at.marker] = scene_point_y(entry, p);
                 sample_markers.values[at.marker] = p.value;
                 sample_markers.element_indices[at.marker] = static_cast<std::uint16_t>(p.index);
                 ++at.marker;
@@ -434,11 +438,16 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
     });
 }
 
+double MultielementRender::scene_point_y(const PlottedSeries& entry, const NormalizedPoint& p) const
+{
+    return _cached_logs ? scene_y_of_log(_cache->log_values[entry.first_log +
+                                                            static_cast<std::size_t>(&p - entry.series->points.data())])
+                        : scene_y(p.value);
+}
+
 Point MultielementRender::scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const
 {
-    const double y = _cached_logs ? scene_y_of_log(_cache->log_values[entry.first_log +
-                                                                       static_cast<std::size_t>(&p - entry.series->points.data())])
-                                 : scene_y(p.value);
+    const double y = scene_point_y(entry, p);
     // A series built for these elements never leaves the slots; anything else is mapped directly.
     const bool in_slots = p.index >= 0 && p.index < _element_count;
     return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};

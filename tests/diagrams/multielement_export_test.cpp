@@ -131,7 +131,8 @@ TEST(MultielementExport, SvgAndPdfDrawTheSamePicture)
     EXPECT_LT(differing, from_svg.width() * from_svg.height() / 50);
     // Every sample's first marker is painted in both.
     int painted = 0;
-    for (const Point& position : rendered.sample_markers.positions) {
+    for (std::size_t i = 0; i < rendered.sample_markers.size(); ++i) {
+        const Point position = rendered.sample_markers.position(i);
         const QPoint at(qRound(position.x), qRound(position.y));
         if (qGray(from_svg.pixel(at)) < 230 && qGray(from_pdf.pixel(at)) < 230) ++painted;
     }

@@ -51,6 +51,14 @@ int count_kind(const Items& items, const QString& kind)
     return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const auto& i) { return i.kind == kind; }));
 }
 
+// Every marker's scene position, in order.
+std::vector<Point> positions_of(const MultielementMarkers& markers)
+{
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < markers.size(); ++i) out.push_back(markers.position(i));
+    return out;
+}
+
 // The record's flat sample markers as full items, tooltips included.
 std::vector<RenderPoint> sample_points(const RenderedMultielementDiagram& rendered)
 {
@@ -342,7 +350,7 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
                                                         {.samples = samples, .series_cache = &cache});
     const auto fresh = render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples});
     ASSERT_EQ(with_cache.sample_markers.size(), fresh.sample_markers.size());
-    EXPECT_NE(with_cache.sample_markers.positions[0], fresh.sample_markers.positions[0]);
+    EXPECT_NE(with_cache.sample_markers.position(0), fresh.sample_markers.position(0));
     const auto other_table = render_multielement_diagram(
         diagram, elements, NormalizationTable("Other", TableValues{{"La", 1.0}, {"Ce", 1.0}}, ""), {.samples = samples,
                                                                                         .series_cache = &cache});
@@ -356,7 +364,7 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
     original.reset();
     const auto from_copy =
         render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &copy});
-    EXPECT_EQ(from_copy.sample_markers.positions, from_original.sample_markers.positions);
+    EXPECT_EQ(positions_of(from_copy.sample_markers), positions_of(from_original.sample_markers));
     EXPECT_EQ(from_copy.sample_markers.values, from_original.sample_markers.values);
 }
 
@@ -439,7 +447,7 @@ TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)
     const auto slow =
         render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &without_logs});
     EXPECT_EQ(fast.polylines, slow.polylines);
-    EXPECT_EQ(fast.sample_markers.positions, slow.sample_markers.positions);
+    EXPECT_EQ(positions_of(fast.sample_markers), positions_of(slow.sample_markers));
     EXPECT_EQ(fast.y_range, slow.y_range);
 
     std::vector<SamplePtr> present, drawn;
@@ -499,7 +507,7 @@ TEST(MultielementSeries, FlatSampleLinesAreThePolylinesOfAFullRender)
         // Every sample with a line draws its markers: the lines run through their positions.
         EXPECT_TRUE(flat.sample_lines.points.empty());
         EXPECT_TRUE(flat.draws_samples());
-        EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
+        EXPECT_EQ(positions_of(flat.sample_markers), positions_of(full.sample_markers));
         EXPECT_EQ(flat.points, full.points);
         EXPECT_EQ(flat.texts, full.texts);
         EXPECT_EQ(flat.lines, full.lines);
@@ -605,7 +613,7 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
     EXPECT_GT(own_colours, 150u);
     EXPECT_GT(flat.sample_markers.looks.size(), 64u);
     EXPECT_LE(flat.sample_markers.looks.size(), 3 + own_colours);
-    EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
+    EXPECT_EQ(positions_of(flat.sample_markers), positions_of(full.sample_markers));
     EXPECT_EQ(flat.sample_markers.values, full.sample_markers.values);
     EXPECT_EQ(flat.sample_markers.element_indices, full.sample_markers.element_indices);
     EXPECT_EQ(std::count_if(flat.sample_markers.runs.begin(), flat.sample_markers.runs.end(),

@@ -237,7 +237,7 @@ TEST(StrokeCoverage, LooksLaidOnTogetherMatchEachLookStrokedAndLaidOnInTurn)
     for (const StrokeCoverage::StrokeLook& look : looks) {
         std::vector<QPointF> points;
         std::vector<std::uint32_t> starts;
-        for (const std::span<const Point> line : look.lines) {
+        for (const LinePoints& line : look.lines) {
             starts.push_back(static_cast<std::uint32_t>(points.size()));
             for (const Point& p : line)
                 points.emplace_back(look.scale_x * p.x + look.shift_x - look.left,
@@ -630,6 +630,68 @@ TEST(StrokeCoverage, StackedLinesOffTheGridOrBrokenLeaveTheSoundOnesAsOneThreadD
     ASSERT_EQ(qAlpha(whole.pixel(60, 5)), 0) << "nothing of the lines above the grid";
     for (const unsigned threads : {2u, 3u, 8u})
         EXPECT_TRUE(painted(threads) == whole) << threads << " threads";
+}
+
+TEST(StrokeCoverage, LinesKeptAsHeightsAtSlotsStrokeAsTheirPoints)
+{
+    // A profile's lines through its markers are read as each marker's height beside its
+    // element's place: stacked or look by look, the same pixels as the same lines given
+    // as points, a line that skips a place included.
+    const int width = 96, height = 80;
+    const std::vector<double> slot_x{4.5, 15.0, 25.5, 36.0, 46.5, 57.0, 67.5, 78.0, 88.5};
+    std::uint32_t random = 17;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<double> ys;
+    std::vector<std::uint16_t> slots;
+    std::vector<std::vector<Point>> as_points;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // first, count in ys and slots
+    for (int line = 0; line < 400; ++line) {
+        const std::size_t first = ys.size();
+        std::vector<Point>& points = as_points.emplace_back();
+        for (std::uint16_t slot = 0; slot < slot_x.size(); ++slot) {
+            if (line % 5 == 2 && slot == 4) continue;  // a place the sample lacks
+            const double y = 6.0 + 68.0 * next() * next();
+            ys.push_back(y);
+            slots.push_back(slot);
+            points.push_back({slot_x[slot], y});
+        }
+        runs.emplace_back(first, ys.size() - first);
+    }
+    std::vector<StrokeCoverage::StrokeLook> looks(2), slotted_looks(2);
+    std::vector<StrokeCoverage::StackedLine> stacked, slotted_stacked;
+    for (std::size_t line = 0; line < as_points.size(); ++line) {
+        const auto look = static_cast<std::uint32_t>(line % 2);
+        const LinePoints slotted(ys.data() + runs[line].first, slots.data() + runs[line].first, slot_x.data(),
+                                 runs[line].second);
+        ASSERT_TRUE(slotted == LinePoints(as_points[line])) << line;
+        stacked.push_back({as_points[line], look});
+        slotted_stacked.push_back({slotted, look});
+        looks[look].lines.push_back(as_points[line]);
+        slotted_looks[look].lines.push_back(slotted);
+    }
+    for (std::vector<StrokeCoverage::StrokeLook>* set : {&looks, &slotted_looks}) {
+        (*set)[0].color = QColor(200, 30, 30);
+        (*set)[1].color = QColor(20, 140, 220);
+        (*set)[1].opacity = 0.6;
+        for (StrokeCoverage::StrokeLook& look : *set) look.half_width = 0.75;
+    }
+    const auto painted = [&](const std::vector<StrokeCoverage::StrokeLook>& set,
+                             const std::vector<StrokeCoverage::StackedLine>* lines) {
+        QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        if (lines) StrokeCoverage(width, height).paint_stacked(set, *lines, layer);
+        else StrokeCoverage(width, height).paint_looks(set, layer);
+        return layer;
+    };
+    const QImage look_by_look = painted(looks, nullptr);
+    EXPECT_GT(qAlpha(look_by_look.pixel(36, 40)), 0);
+    EXPECT_TRUE(painted(slotted_looks, nullptr) == look_by_look);
+    for (std::vector<StrokeCoverage::StrokeLook>* set : {&looks, &slotted_looks}) (*set)[1].opacity = 1.0;
+    ASSERT_TRUE(StrokeCoverage::stacks(looks));
+    EXPECT_TRUE(painted(slotted_looks, &slotted_stacked) == painted(looks, &stacked));
 }
 
 TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)

@@ -455,7 +455,7 @@ RenderPoint MultielementGraphicsView::_drawn_sample_point(std::size_t index) con
     if (index >= flat) return *_listed_sample_points[index - flat];
     const MultielementMarkers& markers = rendered->sample_markers;
     RenderPoint point = markers.run_look(markers.run_of(index));
-    point.position = markers.positions[index];
+    point.position = markers.position(index);
     point.tooltip.clear();
     return point;
 }
@@ -480,7 +480,7 @@ void MultielementGraphicsView::iter_visible_sample_scene_points(
             if (sample_id.isEmpty()) continue;
             const std::size_t end = run_end(markers, r);
             for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                visit(sample_id, QPointF(markers.positions[i].x, markers.positions[i].y));
+                visit(sample_id, QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]));
         }
     }
     for (const RenderPoint* point : _listed_sample_points)
@@ -521,7 +521,8 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
                              for (std::size_t r = begin; r < end; ++r)
                                  for (std::size_t i = markers.runs[r].first, last = run_end(markers, r); i < last; ++i)
                                      placed[i - first] = PackedMarker::from(
-                                         QPointF(markers.positions[i].x, markers.positions[i].y), markers.runs[r].look);
+                                         QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]),
+                                         markers.runs[r].look);
                          });
     }
     for (const RenderPoint* point : _listed_sample_points) {
@@ -672,7 +673,7 @@ void MultielementGraphicsView::_update_selection_halos()
                 const double radius = selection_halo_radius(markers.looks[markers.runs[r].look]);
                 const std::size_t end = run_end(markers, r);
                 for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                    rings.emplace_back(QPointF(markers.positions[i].x, markers.positions[i].y), radius);
+                    rings.emplace_back(QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]), radius);
             }
         }
         for (const RenderPoint* point : _listed_sample_points) {
@@ -797,16 +798,17 @@ std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoi
 
 double MultielementGraphicsView::_distance_to_polyline(const Point& point, const RenderPolyline& line)
 {
-    return _distance_to_polyline(point, std::span<const Point>(line.points));
+    return _distance_to_polyline(point, LinePoints(line.points));
 }
 
-double MultielementGraphicsView::_distance_to_polyline(const Point& point, std::span<const Point> line)
+double MultielementGraphicsView::_distance_to_polyline(const Point& point, const LinePoints& line)
 {
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < line.size(); ++i) {
-        const Point& start = line[i - 1];
-        const double dx = line[i].x - start.x;
-        const double dy = line[i].y - start.y;
+        const Point start = line[i - 1];
+        const Point end = line[i];
+        const double dx = end.x - start.x;
+        const double dy = end.y - start.y;
         const double length_squared = dx * dx + dy * dy;
         double t = 0.0;
         if (length_squared != 0.0)
@@ -828,13 +830,16 @@ std::optional<RenderPolyline> MultielementGraphicsView::_sample_line_at(const QP
     std::optional<std::size_t> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        const std::span<const Point> points = rendered->sample_line_points(line);
+        const LinePoints points = rendered->sample_line_points(line);
         // A line whose box lies beyond the tolerance cannot be nearer.
-        const auto [left, right] = std::minmax_element(points.begin(), points.end(),
-                                                       [](const Point& a, const Point& b) { return a.x < b.x; });
-        const auto [top, bottom] = std::minmax_element(points.begin(), points.end(),
-                                                       [](const Point& a, const Point& b) { return a.y < b.y; });
-        if (p.x < left->x - reach || p.x > right->x + reach || p.y < top->y - reach || p.y > bottom->y + reach)
+        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        for (const Point& q : points) {
+            left = std::min(left, q.x);
+            right = std::max(right, q.x);
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        }
+        if (points.empty() || p.x < left - reach || p.x > right + reach || p.y < top - reach || p.y > bottom + reach)
             continue;
         const double distance = _distance_to_polyline(p, points);
         if (!(distance * scale <= SAMPLE_HIT_TOLERANCE_PX)) continue;

@@ -98,7 +98,7 @@ public:
     std::optional<RenderPolyline> _sample_line_at(const QPoint& position) const;
     // Shortest scene distance from the point to the line; infinity below two points.
     static double _distance_to_polyline(const Point& point, const RenderPolyline& line);
-    static double _distance_to_polyline(const Point& point, std::span<const Point> line);
+    static double _distance_to_polyline(const Point& point, const LinePoints& line);
     // The sample lines of the shown record in render order, as full items made when asked.
     std::size_t sample_line_count() const;
     RenderPolyline sample_line(std::size_t index) const;

@@ -40,15 +40,16 @@ namespace {
 constexpr std::size_t kLinesPerStretch = 8192;
 
 // The smallest rectangle holding the points (at least one).
-QRectF extent(std::span<const Point> points)
+QRectF extent(const LinePoints& points)
 {
-    double left = points.front().x, right = left, top = points.front().y, bottom = top;
-    for (const Point& p : points) {
+    const Point first = points[0];
+    double left = first.x, right = left, top = first.y, bottom = top;
+    points.each([&](const Point& p) __attribute__((always_inline)) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
-    }
+    });
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
@@ -220,14 +221,14 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
                              const StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
                              const double reach = stroked.half_width + 1.0;
                              double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-                             for (const Point& p : _record->sample_line_points(line)) {
+                             _record->sample_line_points(line).each([&](const Point& p) __attribute__((always_inline)) {
                                  const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
                                  const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
                                  left = std::min(left, x);
                                  right = std::max(right, x);
                                  top = std::min(top, y);
                                  bottom = std::max(bottom, y);
-                             }
+                             });
                              reaches[line] = {static_cast<float>(top), static_cast<float>(bottom),
                                               !(right < -reach || left > target.width() + reach || bottom < -reach ||
                                                 top > target.height() + reach)};
@@ -290,7 +291,7 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const std::uint32_t own = lines.owner(line).look;
         if (look != kEveryLook && own != look) continue;
-        const std::span<const Point> points = _record->sample_line_points(line);
+        const LinePoints points = _record->sample_line_points(line);
         if (!area.isEmpty()) {
             const QRectF box = extent(points);
             if (box.right() < area.left() || box.left() > area.right() || box.bottom() < area.top() ||
@@ -298,7 +299,8 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
                 continue;
         }
         polyline.resize(static_cast<qsizetype>(points.size()));
-        for (std::size_t i = 0; i < points.size(); ++i) polyline[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
+        qsizetype at = 0;
+        points.each([&](const Point& p) __attribute__((always_inline)) { polyline[at++] = QPointF(p.x, p.y); });
         if (look == kEveryLook && own != pen_look) {
             painter->setPen(pens[own]);
             pen_look = own;

@@ -152,7 +152,7 @@ struct PiecedPolylines {
     explicit PiecedPolylines(const StrokeCoverage::StrokeLook& look)
     {
         std::size_t piece_count = 0, point_count = 0;
-        for (const std::span<const Point> line : look.lines) {
+        for (const LinePoints& line : look.lines) {
             if (line.size() < 2) continue;
             piece_count += (line.size() - 2) / kSegments + 1;
             point_count += line.size();
@@ -161,12 +161,13 @@ struct PiecedPolylines {
         advise_large_pages(pieces.data(), pieces.capacity() * sizeof(Piece));
         points.reserve(point_count);
         advise_large_pages(points.data(), points.capacity() * sizeof(decltype(points)::value_type));
-        for (const std::span<const Point> line : look.lines) {
+        for (const LinePoints& line : look.lines) {
             if (line.size() < 2) continue;
             const auto line_start = static_cast<std::uint32_t>(points.size());
-            for (const Point& p : line)
+            line.each([&](const Point& p) __attribute__((always_inline)) {
                 points.emplace_back(static_cast<float>(look.scale_x * p.x + look.shift_x - look.left),
                                     static_cast<float>(look.scale_y * p.y + look.shift_y - look.top));
+            });
             for (std::size_t first = 0; first + 1 < line.size(); first += kSegments) {
                 const std::size_t end = std::min(line.size(), first + kSegments + 1);
                 const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end);
@@ -272,9 +273,10 @@ struct StackedPieces {
                 const std::size_t size = line.points.size();
                 if (size < 2) continue;
                 const std::size_t line_start = next_point;
-                for (const Point& p : line.points)
+                line.points.each([&](const Point& p) __attribute__((always_inline)) {
                     points[next_point++] = {static_cast<float>(mapping.scale_x * p.x + mapping.shift_x - mapping.left),
                                             static_cast<float>(mapping.scale_y * p.y + mapping.shift_y - mapping.top)};
+                });
                 for (std::size_t first = 0; first + 1 < size; first += kSegments) {
                     const std::size_t end_point = std::min(size, first + kSegments + 1);
                     const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);

@@ -2,6 +2,7 @@
 // Round-capped, round-joined strokes of one width laid on a pixel grid as the union of
 // their outlines: the rasteriser of the REE and spider views' sample lines.
 
+#include "diagrams/line_points.h"
 #include "diagrams/render_primitives.h"
 
 #include <QColor>
@@ -32,12 +33,12 @@ public:
     // Lays the colour over the layer (premultiplied, the grid's size) where covered.
     void compose_onto(QImage& layer, const QColor& color, double opacity) const;
 
-    // One look's polylines read in place, each a span of scene points that lands on the
+    // One look's polylines read in place, each a run of scene points that lands on the
     // grid at (scale_x * x + shift_x - left, scale_y * y + shift_y - top): no mapped copy of
     // a hundred thousand lines is made, and every strip of rows passes over the lines
     // that lie wholly above or below it.
     struct StrokeLook {
-        std::vector<std::span<const Point>> lines;
+        std::vector<LinePoints> lines;
         // Each line's highest and lowest point on the grid.
         std::vector<std::pair<float, float>> rows;
         double scale_x = 1.0, scale_y = 1.0, shift_x = 0.0, shift_y = 0.0, left = 0.0, top = 0.0;
@@ -52,7 +53,7 @@ public:
     // A line of paint_stacked(): its points (scene points, mapped as the looks map
     // theirs) and its look's place.
     struct StackedLine {
-        std::span<const Point> points;
+        LinePoints points;
         std::uint32_t look = 0;
     };
     // Whether paint_stacked() can lay these looks: opaque, all of one width.
