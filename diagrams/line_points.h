@@ -4,10 +4,10 @@
 // them (each marker's x is one of its diagram's few element places).
 
 #include "core/point.h"
+#include "diagrams/value_index_iterator.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <span>
 #include <vector>
 
@@ -39,35 +39,9 @@ public:
         }
     }
 
-    class Iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Point;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Point;
-        Iterator() = default;
-        Iterator(const LinePoints* line, std::size_t at) : _line(line), _at(at) {}
-        Point operator*() const { return (*_line)[_at]; }
-        Iterator& operator++()
-        {
-            ++_at;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++_at;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return _at == other._at; }
-
-    private:
-        const LinePoints* _line = nullptr;
-        std::size_t _at = 0;
-    };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, _count}; }
+    using const_iterator = ValueIndexIterator<LinePoints, Point>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, _count}; }
 
     // Whether both hold the same points, however each keeps them.
     friend bool operator==(const LinePoints& a, const LinePoints& b)
