@@ -29,6 +29,20 @@ using namespace varonite;
 
 namespace {
 
+// Numbers in [0, 1) from a linear congruential sequence that starts at `seed`.
+class Sequence {
+public:
+    explicit Sequence(std::uint32_t seed) : _state(seed) {}
+    double next()
+    {
+        _state = _state * 1664525u + 1013904223u;
+        return static_cast<double>(_state >> 8) / static_cast<double>(1u << 24);
+    }
+
+private:
+    std::uint32_t _state;
+};
+
 struct Line {
     const char* sample;
     const char* color;
@@ -639,11 +653,7 @@ TEST(StrokeCoverage, LinesKeptAsHeightsAtSlotsStrokeAsTheirPoints)
     // as points, a line that skips a place included.
     const int width = 96, height = 80;
     const std::vector<double> slot_x{4.5, 15.0, 25.5, 36.0, 46.5, 57.0, 67.5, 78.0, 88.5};
-    std::uint32_t random = 17;
-    const auto next = [&random] {
-        random = random * 1664525u + 1013904223u;
-        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
-    };
+    Sequence heights(17);
     std::vector<double> ys;
     std::vector<std::uint16_t> slots;
     std::vector<std::vector<Point>> as_points;
@@ -653,7 +663,7 @@ TEST(StrokeCoverage, LinesKeptAsHeightsAtSlotsStrokeAsTheirPoints)
         std::vector<Point>& points = as_points.emplace_back();
         for (std::uint16_t slot = 0; slot < slot_x.size(); ++slot) {
             if (line % 5 == 2 && slot == 4) continue;  // a place the sample lacks
-            const double y = 6.0 + 68.0 * next() * next();
+            const double y = 6.0 + 68.0 * heights.next() * heights.next();
             ys.push_back(y);
             slots.push_back(slot);
             points.push_back({slot_x[slot], y});
