@@ -230,11 +230,11 @@ public:
     };
     struct Owner {
         std::uint32_t look = 0;
-        // Its place in `texts`, or (where `run_texts`) its markers' run's place.
+        // Its place in `texts` where it has points of its own, else its markers' run's.
         std::uint32_t texts = 0;
-        // Its lines' points are in `points`, else among the markers' positions.
+        // Its lines' points are in `points` and its texts in `texts`, else its points are
+        // among the markers' positions and its texts its markers' run's.
         bool own_points = false;
-        bool run_texts = false;
     };
     struct Line {
         std::uint32_t first = 0;
@@ -252,12 +252,9 @@ public:
     const Owner& owner(std::size_t line) const { return owners[lines[line].owner]; }
     const Look& look(std::size_t line) const { return looks[owner(line).look]; }
 
-    // Starts a new owner named by its own texts, whose look is found in (or added to)
-    // the table.
-    void add_owner(const QString& sample_id, const QString& name, const Look& look, bool own_points);
-    // Starts a new owner named by its own texts, with the look at `look` in the table
-    // (as look_index gave it).
-    void add_owner(const QString& sample_id, const QString& name, std::uint32_t look, bool own_points);
+    // Starts a new owner of its own points and texts, whose look is found in (or added
+    // to) the table.
+    void add_owner(const QString& sample_id, const QString& name, const Look& look);
     // The look's place in the table, where it is added if it is not there.
     std::uint32_t look_index(const Look& look);
     // A line of the last owner: `count` points from `first` in the array the owner reads.

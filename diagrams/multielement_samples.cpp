@@ -107,16 +107,9 @@ std::uint32_t MultielementSampleLines::look_index(const Look& look)
     return index;
 }
 
-void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look,
-                                        bool own_points)
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look)
 {
-    add_owner(sample_id, name, look_index(look), own_points);
-}
-
-void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, std::uint32_t look,
-                                        bool own_points)
-{
-    owners.push_back(Owner{.look = look, .texts = static_cast<std::uint32_t>(texts.size()), .own_points = own_points});
+    owners.push_back(Owner{.look = look_index(look), .texts = static_cast<std::uint32_t>(texts.size()), .own_points = true});
     texts.push_back({sample_id, name});
 }
 
@@ -136,13 +129,13 @@ LinePoints RenderedMultielementDiagram::sample_line_points(std::size_t line) con
 const QString& RenderedMultielementDiagram::sample_lines_owner_id(std::size_t owner) const
 {
     const MultielementSampleLines::Owner& who = sample_lines.owners[owner];
-    return who.run_texts ? sample_markers.runs[who.texts].sample_id : sample_lines.texts[who.texts].sample_id;
+    return who.own_points ? sample_lines.texts[who.texts].sample_id : sample_markers.runs[who.texts].sample_id;
 }
 
 const QString& RenderedMultielementDiagram::sample_lines_owner_name(std::size_t owner) const
 {
     const MultielementSampleLines::Owner& who = sample_lines.owners[owner];
-    return who.run_texts ? sample_markers.runs[who.texts].name : sample_lines.texts[who.texts].name;
+    return who.own_points ? sample_lines.texts[who.texts].name : sample_markers.runs[who.texts].name;
 }
 
 RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
@@ -408,7 +401,7 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             if (own.lines > 0) {
                 const auto owner = static_cast<std::uint32_t>(at.owner++);
                 if (own.markers) {
-                    flat.owners[owner] = {.look = own.look, .texts = static_cast<std::uint32_t>(at.run), .run_texts = true};
+                    flat.owners[owner] = {.look = own.look, .texts = static_cast<std::uint32_t>(at.run)};
                 } else {
                     flat.owners[owner] = {.look = own.look, .texts = static_cast<std::uint32_t>(at.text), .own_points = true};
                     flat.texts[at.text++] = {sample.sample_id, sample.name};

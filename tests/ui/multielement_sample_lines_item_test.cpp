@@ -55,8 +55,7 @@ std::shared_ptr<RenderedMultielementDiagram> record_of(const std::vector<Line>& 
     MultielementSampleLines& flat = record->sample_lines;
     for (const Line& line : lines) {
         flat.add_owner(QString::fromLatin1(line.sample), QString::fromLatin1(line.sample),
-                       {.color = QString::fromLatin1(line.color), .width = width, .line_style = "solid", .opacity = opacity},
-                       true);
+                       {.color = QString::fromLatin1(line.color), .width = width, .line_style = "solid", .opacity = opacity});
         flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(line.points.size()));
         flat.points.insert(flat.points.end(), line.points.begin(), line.points.end());
     }
@@ -972,8 +971,7 @@ TEST(MultielementSampleLinesItem, LooksOfDifferentWidthsKeepEachItsWidth)
         for (const Drawn& line : lines) {
             flat.add_owner(QString::fromLatin1(line.sample), QString::fromLatin1(line.sample),
                            {.color = QString::fromLatin1(line.color), .width = line.width, .line_style = "solid",
-                            .opacity = 1.0},
-                           true);
+                            .opacity = 1.0});
             flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(line.points.size()));
             flat.points.insert(flat.points.end(), line.points.begin(), line.points.end());
         }

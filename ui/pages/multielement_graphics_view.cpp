@@ -431,13 +431,20 @@ void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
 
 namespace {
 
-// One past the last marker of run `r` (a run holds one sample's markers).
 // Fewer runs than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kRunsPerStretch = 8192;
 
+// One past the last marker of run `r` (a run holds one sample's markers).
 std::size_t run_end(const MultielementMarkers& markers, std::size_t r)
 {
     return r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
+}
+
+// Marker `i`'s scene position.
+QPointF marker_point(const MultielementMarkers& markers, std::size_t i)
+{
+    const Point at = markers.position(i);
+    return QPointF(at.x, at.y);
 }
 
 }  // namespace
@@ -480,7 +487,7 @@ void MultielementGraphicsView::iter_visible_sample_scene_points(
             if (sample_id.isEmpty()) continue;
             const std::size_t end = run_end(markers, r);
             for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                visit(sample_id, QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]));
+                visit(sample_id, marker_point(markers, i));
         }
     }
     for (const RenderPoint* point : _listed_sample_points)
@@ -521,8 +528,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
                              for (std::size_t r = begin; r < end; ++r)
                                  for (std::size_t i = markers.runs[r].first, last = run_end(markers, r); i < last; ++i)
                                      placed[i - first] = PackedMarker::from(
-                                         QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]),
-                                         markers.runs[r].look);
+                                         marker_point(markers, i), markers.runs[r].look);
                          });
     }
     for (const RenderPoint* point : _listed_sample_points) {
@@ -673,7 +679,7 @@ void MultielementGraphicsView::_update_selection_halos()
                 const double radius = selection_halo_radius(markers.looks[markers.runs[r].look]);
                 const std::size_t end = run_end(markers, r);
                 for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                    rings.emplace_back(QPointF(markers.slot_x[markers.element_indices[i]], markers.ys[i]), radius);
+                    rings.emplace_back(marker_point(markers, i), radius);
             }
         }
         for (const RenderPoint* point : _listed_sample_points) {
