@@ -152,6 +152,22 @@ TEST_F(CustomTemplatePage, UserPageIsEditableAndShowsItsSummary)
     EXPECT_EQ(closes[0][0].value<QWidget*>(), &page);
 }
 
+TEST_F(CustomTemplatePage, AClosedPageLeavesNoWidgetBehind)
+{
+    // A widget made for the page but held by none of its layouts outlives the page.
+    const qsizetype before = QApplication::allWidgets().size();
+    {
+        const CustomTemplateDiagramWidget user_page(user_template());
+    }
+    EXPECT_EQ(QApplication::allWidgets().size(), before);
+    const OfficialTemplateDefinition& definition = official_template_definitions().front();
+    {
+        const std::unique_ptr<QWidget> official_page(create_diagram_widget(definition.diagram_type));
+        ASSERT_NE(qobject_cast<CustomTemplateDiagramWidget*>(official_page.get()), nullptr);
+    }
+    EXPECT_EQ(QApplication::allWidgets().size(), before);
+}
+
 TEST_F(CustomTemplatePage, EveryOfficialPageOpensReadOnlyFromTheRegistry)
 {
     for (const OfficialTemplateDefinition& definition : official_template_definitions()) {

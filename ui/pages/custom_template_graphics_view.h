@@ -346,7 +346,7 @@ public:
 
     QFormLayout* options_form = nullptr;
     QCheckBox* show_image_check = nullptr;
-    QLabel* official_definition_label = nullptr;
+    QLabel* official_definition_label = nullptr;  // an official template's only
     QGroupBox* schematic_overlays_group = nullptr;
     QVBoxLayout* schematic_overlays_layout = nullptr;
     QGroupBox* scientific_overlays_group = nullptr;

@@ -197,10 +197,11 @@ void CustomTemplateDiagramWidget::_add_template_rows()
     show_image_check->setChecked(!is_official_template);
     connect(show_image_check, &QCheckBox::toggled, this, [this] { _update_style_from(show_image_check); });
     options_form->addRow(show_image_check);
-    official_definition_label = new QLabel();
-    official_definition_label->setWordWrap(true);
-    official_definition_label->setTextFormat(Qt::PlainText);
+    // Made only where it is shown: a label no form holds would outlive the page.
     if (is_official_template) {
+        official_definition_label = new QLabel();
+        official_definition_label->setWordWrap(true);
+        official_definition_label->setTextFormat(Qt::PlainText);
         official_definition_label->setText(
             ui_frame(QStringLiteral("Unalterable official diagram\n%1\nDefinition version %2"),
                      {record_text(official_definition, "citation"), record_text(official_definition, "version")}));
