@@ -390,6 +390,85 @@ TEST(SampleBatchLooks, SmallStampsInsideAndAcrossTileEdgesLayAsThePainterDraws)
     EXPECT_EQ(shown.grabbed(true, true), one_by_one);
 }
 
+// A layer painted into a device of a pixel and a half a unit (a screen shown at 150 %),
+// at a zoom and shift that leave the markers between whole pixels and whole units.
+QImage painted_at_ratio(SampleBatchItem& item, double ratio, double scale, bool as_cache)
+{
+    const int side = 300;
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPixmap device(image.size());
+    device.setDevicePixelRatio(ratio);
+    device.fill(Qt::transparent);
+    {
+        QPainter painter(&device);
+        painter.translate(0.37, 0.71);
+        painter.scale(scale, scale);
+        item.setCacheMode(as_cache ? QGraphicsItem::DeviceCoordinateCache : QGraphicsItem::NoCache);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item.boundingRect();
+        item.paint(&painter, &option, nullptr);
+    }
+    QPainter onto(&image);
+    onto.drawPixmap(0, 0, device);
+    onto.end();
+    return image;
+}
+
+TEST(SampleBatchLooks, AScreenOfAPixelAndAHalfAUnitLaysStampsOnItsPixels)
+{
+    // The markers of a large layer are laid in tiles on threads there too, as the
+    // painter would lay them one by one.
+    Fixture f;
+    f.markers.clear();
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> coordinate(-2.0, 202.0);
+    for (std::uint32_t i = 0; i < 60000; ++i) f.markers.push_back({QPointF(coordinate(random), coordinate(random)), i % 5});
+    SampleBatchItem layer({}, {}, f.bounds);
+    ASSERT_TRUE(layer.set_looked_markers(f.looks, f.markers, f.bounds));
+    // One layer painted at each ratio in turn, as a window moved from screen to screen.
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        layer.stamp_on_threads = false;
+        const QImage one_by_one = painted_at_ratio(layer, ratio, 1.3, true);
+        EXPECT_FALSE(layer.last_stamped_on_threads);
+        SampleBatchItem fresh({}, {}, f.bounds);
+        ASSERT_TRUE(fresh.set_looked_markers(f.looks, f.markers, f.bounds));
+        fresh.stamp_on_threads = false;
+        EXPECT_EQ(painted_at_ratio(fresh, ratio, 1.3, true), one_by_one);
+        layer.stamp_on_threads = true;
+        EXPECT_EQ(painted_at_ratio(layer, ratio, 1.3, true), one_by_one);
+        EXPECT_TRUE(layer.last_stamped_on_threads);
+        // Painted straight onto the device, not kept, the same pixels.
+        EXPECT_EQ(painted_at_ratio(layer, ratio, 1.3, false), one_by_one);
+    }
+
+    // A lone square's ink is centred within half a device pixel of its place, wherever
+    // that falls between the device's pixels (not within half a unit, a pixel and a
+    // quarter at 250 %).
+    const std::vector<RenderPoint> square = {look("square", 3.0, "#f59e0b")};
+    for (const double ratio : {1.5, 2.5}) {
+        for (const double at : {20.0, 20.2, 20.45, 20.7, 20.95}) {
+            SCOPED_TRACE(testing::Message() << ratio << " at " << at);
+            SampleBatchItem lone({}, {}, f.bounds);
+            ASSERT_TRUE(lone.set_looked_markers(square, {{QPointF(at, at), 0}}, f.bounds));
+            const QImage image = painted_at_ratio(lone, ratio, 1.0, false);
+            double weight = 0.0, x_sum = 0.0, y_sum = 0.0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const double ink = 255.0 - qBlue(image.pixel(x, y));
+                    weight += ink;
+                    x_sum += ink * (x + 0.5);
+                    y_sum += ink * (y + 0.5);
+                }
+            ASSERT_GT(weight, 0.0);
+            EXPECT_NEAR(x_sum / weight, (at + 0.37) * ratio, 0.55);
+            EXPECT_NEAR(y_sum / weight, (at + 0.71) * ratio, 0.55);
+        }
+    }
+}
+
 TEST(SampleBatchLooks, ACrowdedTileIsLaidByWhatItsLastStampsDecide)
 {
     // Columns of a million analyses' markers: opaque looks with soft edges whose faintest

@@ -750,15 +750,18 @@ bool clip_keeps_whole_pixels(const QPainter* painter)
 // a few operations each.
 class SampleBatchItem::StampPlacement {
 public:
-    StampPlacement(const QTransform& world, const QRectF& visible, const std::vector<std::unique_ptr<Symbol>>& symbols)
-        : _scale_x(world.m11()),
-          _scale_y(world.m22()),
-          _move_x(world.dx()),
-          _move_y(world.dy()),
+    // `to_pixels` maps the markers to the pixels stamps are laid on, `ratio` of them to
+    // a unit of the stamps' offsets.
+    StampPlacement(const QTransform& to_pixels, const QRectF& visible, const std::vector<std::unique_ptr<Symbol>>& symbols,
+                   double ratio = 1.0)
+        : _scale_x(to_pixels.m11()),
+          _scale_y(to_pixels.m22()),
+          _move_x(to_pixels.dx()),
+          _move_y(to_pixels.dy()),
           _area(visible.normalized()),
           _any_visible(visible.width() != 0.0 && visible.height() != 0.0)
     {
-        for (const auto& symbol : symbols) _offsets.push_back(symbol->stamp_offset);
+        for (const auto& symbol : symbols) _offsets.push_back(symbol->stamp_offset * ratio);
     }
 
     // The stamp's top-left for a marker in the visible area.
@@ -780,15 +783,16 @@ private:
     std::vector<QPointF> _offsets;
 };
 
-SampleBatchItem::StampPlacement SampleBatchItem::stamp_placement(const QTransform& world, const QRectF& visible) const
+SampleBatchItem::StampPlacement SampleBatchItem::stamp_placement(const QTransform& to_pixels, const QRectF& visible,
+                                                                 double ratio) const
 {
-    return StampPlacement(world, visible, _symbols);
+    return StampPlacement(to_pixels, visible, _symbols, ratio);
 }
 
-std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
-                                                                        const QRectF& visible) const
+std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& to_pixels,
+                                                                        const QRectF& visible, double ratio) const
 {
-    const StampPlacement placement = stamp_placement(world, visible);
+    const StampPlacement placement = stamp_placement(to_pixels, visible, ratio);
     std::vector<Stamped> stamped;
     QPoint at;
     for (const Marker& marker : _markers)
@@ -868,10 +872,17 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
 void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
 {
     const QTransform world = painter->worldTransform();
+    // The markers to the device's own pixels: where a unit holds a pixel and a half (a
+    // screen shown at 150 %), or the painter starts between two, the stamps are laid
+    // on those pixels rather than on whole units.
+    const QTransform to_device = painter->deviceTransform();
     const double scale = world.m11();
     const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     for (auto& symbol : _symbols) {
-        if (symbol->stamp_scale == scale && !symbol->stamp.isNull()) continue;
+        // A stamp is drawn for the device's ratio too: a window moved to another screen
+        // draws them again.
+        if (symbol->stamp_scale == scale && !symbol->stamp.isNull() && symbol->stamp.devicePixelRatio() == ratio)
+            continue;
         // One pixel of margin on each side for the antialiased edge.
         const double half = symbol->reach * scale + 1.0;
         const int side = std::max(1, static_cast<int>(std::ceil(2.0 * half)));
@@ -897,10 +908,10 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     QPaintDevice* device = painter->device();
     // A painter on a widget is shifted by whole pixels to the widget's place in the
     // window; the device's own pixels are still those at whole positions.
-    const QTransform to_device = painter->deviceTransform();
-    const QPoint device_shift(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
-    const bool shift_only = to_device.type() <= QTransform::TxTranslate && to_device.dx() == device_shift.x() &&
-                            to_device.dy() == device_shift.y();
+    const QTransform shifted = painter->deviceTransform();
+    const QPoint device_shift(static_cast<int>(shifted.dx()), static_cast<int>(shifted.dy()));
+    const bool shift_only = shifted.type() <= QTransform::TxTranslate && shifted.dx() == device_shift.x() &&
+                            shifted.dy() == device_shift.y();
     const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 && shift_only &&
                              painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
                              clip_keeps_whole_pixels(painter);
@@ -953,13 +964,42 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     // Qt fills the part of an item's device cache it repaints with transparent pixels
     // before the item paints there, so stamps laid on a transparent layer and the
     // layer laid on the cache give the very pixels the stamps laid on the cache give.
+    // A cache of a screen with more pixels than units (150 %) holds the device's pixels,
+    // which the painter, reset, reaches by that ratio alone: the stamps are laid on
+    // those pixels as on any other cache.
     const bool into_cache = device && device->devType() == QInternal::Pixmap &&
-                            cacheMode() == QGraphicsItem::DeviceCoordinateCache && ratio == 1.0 &&
-                            painter->deviceTransform().isIdentity() &&
+                            cacheMode() == QGraphicsItem::DeviceCoordinateCache &&
+                            (ratio == 1.0 ? painter->deviceTransform().isIdentity()
+                                          : painter->deviceTransform() == QTransform::fromScale(ratio, ratio)) &&
+                            (ratio == 1.0 || to_device.type() <= QTransform::TxScale) &&
                             painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
     if (last_stamped_on_threads) {
-        stamp_in_tiles(painter, world, visible, device_size, skip_hidden);
+        stamp_in_tiles(painter, ratio == 1.0 ? world : to_device, visible, device_size, skip_hidden, ratio);
+        painter->restore();
+        return;
+    }
+    if (ratio != 1.0 && to_device.type() <= QTransform::TxScale) {
+        // Each stamp's pixels on the device's: the painter is set to those pixels, and
+        // each stamp taken as the pixels it holds.
+        const std::vector<Stamped> stamped = markers_to_stamp(to_device, visible, ratio);
+        last_stamped_count = stamped.size();
+        std::vector<QPixmap> device_stamps;
+        device_stamps.reserve(_symbols.size());
+        for (const auto& symbol : _symbols) {
+            QPixmap& pixels = device_stamps.emplace_back(symbol->stamp);
+            pixels.setDevicePixelRatio(1.0);
+        }
+        painter->setWorldTransform(painter->deviceTransform().inverted());
+        double opacity = -1.0;
+        for (const Stamped& marker : stamped) {
+            const Symbol& symbol = *_symbols[marker.look];
+            if (symbol.opacity != opacity) {
+                opacity = symbol.opacity;
+                painter->setOpacity(opacity);
+            }
+            painter->drawPixmap(QPoint(marker.x, marker.y), device_stamps[marker.look]);
+        }
         painter->restore();
         return;
     }
@@ -978,14 +1018,16 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     painter->restore();
 }
 
-void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible,
-                                     const QSize& device, bool skip_hidden)
+void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& to_pixels, const QRectF& visible,
+                                     const QSize& device, bool skip_hidden, double ratio)
 {
     std::vector<StampPixels> stamps;
     stamps.reserve(_symbols.size());
     for (const auto& symbol : _symbols) {
         StampPixels& stamp = stamps.emplace_back();
+        // Its pixels as they are: a tile is laid in the device's pixels.
         stamp.image = symbol->stamp.toImage();
+        stamp.image.setDevicePixelRatio(1.0);
         for (const Symbol::StampRow& row : symbol->stamp_rows) stamp.ink.emplace_back(row.ink_first, row.ink_last);
         stamp.take_pixels();
     }
@@ -1093,7 +1135,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     std::vector<StampPool> pools;
     pools.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) pools.emplace_back(pool_bytes, stamps_per_block);
-    const StampPlacement placement = stamp_placement(world, visible);
+    const StampPlacement placement = stamp_placement(to_pixels, visible, ratio);
     on_threads([&](unsigned w) {
         TileStamps* const own = listed.data() + w * tile_count;
         StampPool& pool = pools[w];
@@ -1243,6 +1285,8 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     last_stamped_count = laid;
     last_settled_tile_count = settled_tiles;
     painter->setOpacity(1.0);
+    // Pixel for pixel onto the device, whose painter counts `ratio` pixels a unit.
+    layer.setDevicePixelRatio(ratio);
     painter->drawImage(QPointF(0.0, 0.0), layer);
     // Hundreds of megabytes at a million markers, whose return to the system would hold
     // up the first show: they are given back off the interface thread.

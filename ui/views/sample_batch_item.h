@@ -184,8 +184,11 @@ private:
     // Where each visible marker's stamp goes, in device pixels, under a transform that
     // only scales and moves (as stamps ask).
     class StampPlacement;
-    StampPlacement stamp_placement(const QTransform& world, const QRectF& visible) const;
-    std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
+    // Where the stamps go among the pixels `to_pixels` maps the markers to, `ratio` of
+    // them to a unit of the stamps' offsets.
+    StampPlacement stamp_placement(const QTransform& to_pixels, const QRectF& visible, double ratio = 1.0) const;
+    std::vector<Stamped> markers_to_stamp(const QTransform& to_pixels, const QRectF& visible,
+                                          double ratio = 1.0) const;
     // Moves to the front of `stamps` (in drawing order), in order, the ones that change
     // a pixel of the area (its top-left at `origin` in stamp positions) that no later
     // opaque pixel overwrites, and answers how many those are; stops looking once
@@ -197,8 +200,10 @@ private:
     template <class Entry>
     std::size_t mark_hidden(std::span<const std::span<Entry>> pieces, const QSize& area, const QPoint& origin,
                             std::size_t trial) const;
-    void stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
-                        bool skip_hidden);
+    // Lays the stamps of the markers `to_pixels` maps into the device's pixels (`ratio`
+    // of them to a unit of the painter's, reset) in tiles on a few threads.
+    void stamp_in_tiles(QPainter* painter, const QTransform& to_pixels, const QRectF& visible, const QSize& device,
+                        bool skip_hidden, double ratio = 1.0);
 
     std::vector<RenderPolyline> _lines;
     PackedMarkers _markers;
