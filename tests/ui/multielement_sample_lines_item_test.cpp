@@ -511,12 +511,14 @@ namespace {
 // threads, sixteen rows at a time where the processor can.
 QImage painted_layer(int width, int height, bool one_over_another, const std::vector<StrokeCoverage::StrokeLook>& looks,
                      const std::vector<StrokeCoverage::StackedLine>& stacked,
-                     const std::vector<StrokeCoverage::StrokeLook>& translucent, unsigned threads, bool sixteen = true)
+                     const std::vector<StrokeCoverage::StrokeLook>& translucent, unsigned threads, bool sixteen = true,
+                     bool steep_rows = true)
 {
     QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     StrokeCoverage coverage(width, height);
     coverage.set_sixteen_rows(sixteen);
+    coverage.set_steep_rows(steep_rows);
     coverage.set_threads(threads);
     if (one_over_another)
         coverage.paint_stacked(looks, stacked, layer);
@@ -703,10 +705,12 @@ TEST(StrokeCoverage, LinesKeptAsHeightsAtSlotsStrokeAsTheirPoints)
     EXPECT_TRUE(painted(slotted_looks, &slotted_stacked) == painted(looks, &stacked));
 }
 
-TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
+TEST(StrokeCoverage, SteepLinesGiveTheSamePixelsManyRowsAtATimeAsOne)
 {
-    // A thin line's steep segments are covered many rows at a time. The layer's bytes
-    // are the same sixteen rows to a group as eight, for segments upright and nearly so,
+    // A steep segment that reaches a few cells of each row is covered many rows at a
+    // time, a hairline's and a wider line's alike (a line of one pixel and a half, as a
+    // screen shown at 150 % strokes it). The layer's bytes are the same sixteen rows to a
+    // group as eight and as one row at a time, for segments upright and nearly so,
     // shorter than a group and across many strips of rows, starting and ending inside a
     // group and on a strip's edge, down the grid's first and last columns, past its top
     // and bottom, of no length, and under a crowd that has filled some cells and not
@@ -740,7 +744,7 @@ TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
     const auto bytes_of = [](const QImage& image) {
         return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
     };
-    for (const double half_width : {kHairline, 0.3}) {
+    for (const double half_width : {kHairline, 0.3, 0.6, 0.75}) {
         std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
         for (std::size_t k = 0; k < looks.size(); ++k) {
             looks[k].half_width = half_width;
@@ -761,12 +765,15 @@ TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
         std::vector<StrokeCoverage::StrokeLook> translucent = looks;
         translucent[2].opacity = 0.7;
         for (const bool one_over_another : {true, false}) {
-            const auto painted = [&](bool sixteen, unsigned threads) {
-                return painted_layer(width, height, one_over_another, looks, stacked, translucent, threads, sixteen);
+            const auto painted = [&](bool sixteen, unsigned threads, bool steep_rows = true) {
+                return painted_layer(width, height, one_over_another, looks, stacked, translucent, threads, sixteen,
+                                     steep_rows);
             };
-            const QImage eight = painted(false, 1);
-            ASSERT_NE(eight.pixel(10, 100), 0u) << "the upright line is drawn";
-            const std::vector<uchar> expected = bytes_of(eight);
+            const QImage row_by_row = painted(false, 1, false);
+            ASSERT_NE(row_by_row.pixel(10, 100), 0u) << "the upright line is drawn";
+            const std::vector<uchar> expected = bytes_of(row_by_row);
+            EXPECT_TRUE(bytes_of(painted(false, 1)) == expected)
+                << "eight rows at a time, half width " << half_width << (one_over_another ? ", stacked" : ", looks in turn");
             for (const unsigned threads : {1u, 3u})
                 EXPECT_TRUE(bytes_of(painted(true, threads)) == expected)
                     << threads << " threads, half width " << half_width

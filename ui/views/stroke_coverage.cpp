@@ -647,6 +647,7 @@ template <class Source>
                               static_cast<std::size_t>(row_end - row_begin + 32) * stride <
                                   static_cast<std::size_t>(INT32_MAX);
 #endif
+    const bool steep_rows = _steep_rows;
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(width);
@@ -729,9 +730,10 @@ template <class Source>
             // Rows [band_top, band_bottom] of the segment, as one row at a time would cover them.
             const auto cover_rows = [&](int band_top, int band_bottom) __attribute__((always_inline)) {
 #if defined(__SSE2__)
-                // A thin line's steep segment reaches at most four cells of a row (its spread
-                // is below one and a half cells): its rows go four at a time.
-                if (thin && steep && spread <= 1.49f) {
+                // A steep segment whose spread is below one and a half cells reaches at most
+                // four cells of a row, a hairline's or a wider line's (a line of one pixel and
+                // a half on a screen shown at 150 %): its rows go four at a time.
+                if (steep_rows && steep && spread <= 1.49f) {
                     const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * stride; };
 #if VARONITE_WIDE_ROWS
                     if (sixteen_rows)

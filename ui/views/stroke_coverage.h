@@ -70,6 +70,9 @@ public:
     // Whether a thin line's steep segments are covered sixteen rows at a time where the
     // processor can (as at first), or eight at most. The picture is the same either way.
     void set_sixteen_rows(bool sixteen) { _sixteen_rows = sixteen; }
+    // Whether steep segments are covered many rows at a time where they reach a few
+    // cells of each (as at first), or a row at a time. The picture is the same either way.
+    void set_steep_rows(bool steep) { _steep_rows = steep; }
     std::uint8_t at(int x, int y) const
     {
         return _cells[static_cast<std::size_t>(y) * _stride + static_cast<std::size_t>(x)];
@@ -154,6 +157,7 @@ private:
     std::vector<std::uint8_t> _cells;
     unsigned _threads = 0;
     bool _sixteen_rows = true;
+    bool _steep_rows = true;
 };
 
 }  // namespace varonite
