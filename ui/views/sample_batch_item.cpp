@@ -979,33 +979,20 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         painter->restore();
         return;
     }
-    if (ratio != 1.0 && to_device.type() <= QTransform::TxScale) {
-        // Each stamp's pixels on the device's: the painter is set to those pixels, and
-        // each stamp taken as the pixels it holds.
-        const std::vector<Stamped> stamped = markers_to_stamp(to_device, visible, ratio);
-        last_stamped_count = stamped.size();
-        std::vector<QPixmap> device_stamps;
-        device_stamps.reserve(_symbols.size());
-        for (const auto& symbol : _symbols) {
-            QPixmap& pixels = device_stamps.emplace_back(symbol->stamp);
-            pixels.setDevicePixelRatio(1.0);
-        }
-        painter->setWorldTransform(painter->deviceTransform().inverted());
-        double opacity = -1.0;
-        for (const Stamped& marker : stamped) {
-            const Symbol& symbol = *_symbols[marker.look];
-            if (symbol.opacity != opacity) {
-                opacity = symbol.opacity;
-                painter->setOpacity(opacity);
-            }
-            painter->drawPixmap(QPoint(marker.x, marker.y), device_stamps[marker.look]);
-        }
-        painter->restore();
-        return;
-    }
-    std::vector<Stamped> stamped = markers_to_stamp(world, visible);
+    // At another ratio, each stamp's pixels on the device's: the painter is set to those
+    // pixels, and each stamp taken as the pixels it holds.
+    const bool on_device_pixels = ratio != 1.0 && to_device.type() <= QTransform::TxScale;
+    std::vector<Stamped> stamped =
+        on_device_pixels ? markers_to_stamp(to_device, visible, ratio) : markers_to_stamp(world, visible);
     if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, QPoint(0, 0), HIDDEN_SEARCH_TRIAL));
     last_stamped_count = stamped.size();
+    std::vector<QPixmap> stamps;
+    stamps.reserve(_symbols.size());
+    for (const auto& symbol : _symbols) {
+        QPixmap& pixels = stamps.emplace_back(symbol->stamp);
+        if (on_device_pixels) pixels.setDevicePixelRatio(1.0);
+    }
+    if (on_device_pixels) painter->setWorldTransform(painter->deviceTransform().inverted());
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
         const Symbol& symbol = *_symbols[marker.look];
@@ -1013,7 +1000,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
             opacity = symbol.opacity;
             painter->setOpacity(opacity);
         }
-        painter->drawPixmap(QPointF(marker.x, marker.y), symbol.stamp);
+        painter->drawPixmap(QPointF(marker.x, marker.y), stamps[marker.look]);
     }
     painter->restore();
 }
