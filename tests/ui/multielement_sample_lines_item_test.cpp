@@ -708,8 +708,9 @@ TEST(StrokeCoverage, LinesKeptAsHeightsAtSlotsStrokeAsTheirPoints)
 TEST(StrokeCoverage, SteepLinesGiveTheSamePixelsManyRowsAtATimeAsOne)
 {
     // A steep segment that reaches a few cells of each row is covered many rows at a
-    // time, a hairline's and a wider line's alike (a line of one pixel and a half, as a
-    // screen shown at 150 % strokes it). The layer's bytes are the same sixteen rows to a
+    // time, a hairline's and a wider line's alike (lines of one pixel and a half and of
+    // two, as screens shown at 150 % and 200 % stroke them, some of whose rows reach a
+    // fifth cell). The layer's bytes are the same sixteen rows to a
     // group as eight and as one row at a time, for segments upright and nearly so,
     // shorter than a group and across many strips of rows, starting and ending inside a
     // group and on a strip's edge, down the grid's first and last columns, past its top
@@ -744,7 +745,7 @@ TEST(StrokeCoverage, SteepLinesGiveTheSamePixelsManyRowsAtATimeAsOne)
     const auto bytes_of = [](const QImage& image) {
         return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
     };
-    for (const double half_width : {kHairline, 0.3, 0.6, 0.75}) {
+    for (const double half_width : {kHairline, 0.3, 0.6, 0.75, 1.0, 1.2}) {
         std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
         for (std::size_t k = 0; k < looks.size(); ++k) {
             looks[k].half_width = half_width;

@@ -732,8 +732,10 @@ template <class Source>
 #if defined(__SSE2__)
                 // A steep segment whose spread is below one and a half cells reaches at most
                 // four cells of a row, a hairline's or a wider line's (a line of one pixel and
-                // a half on a screen shown at 150 %): its rows go four at a time.
-                if (steep_rows && steep && spread <= 1.49f) {
+                // a half on a screen shown at 150 %): its rows go many at a time. Up to one and
+                // three quarters (a line of two pixels at 200 %) most rows still reach four,
+                // and the few that reach a fifth are covered as any other row.
+                if (steep_rows && steep && spread <= 1.75f) {
                     const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * stride; };
 #if VARONITE_WIDE_ROWS
                     if (sixteen_rows)
