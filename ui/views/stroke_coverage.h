@@ -67,7 +67,7 @@ public:
     // At most this many threads stroke at once (0, as at first: as many as the
     // processors this program may run on). The picture is the same for any number.
     void set_threads(unsigned threads) { _threads = threads; }
-    // Whether a thin line's steep segments are covered sixteen rows at a time where the
+    // Whether steep segments are covered sixteen rows at a time where the
     // processor can (as at first), or eight at most. The picture is the same either way.
     void set_sixteen_rows(bool sixteen) { _sixteen_rows = sixteen; }
     // Whether steep segments are covered many rows at a time where they reach a few
