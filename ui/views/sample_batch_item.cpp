@@ -967,23 +967,23 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     // A cache of a screen with more pixels than units (150 %) holds the device's pixels,
     // which the painter, reset, reaches by that ratio alone: the stamps are laid on
     // those pixels as on any other cache.
+    // At another ratio, each stamp's pixels on the device's: the stamps are placed by the
+    // device's transform, and laid with the painter set to the device's pixels.
+    const bool on_device_pixels = ratio != 1.0 && to_device.type() <= QTransform::TxScale;
+    const QTransform& to_pixels = on_device_pixels ? to_device : world;
+    const double pixel_ratio = on_device_pixels ? ratio : 1.0;
     const bool into_cache = device && device->devType() == QInternal::Pixmap &&
                             cacheMode() == QGraphicsItem::DeviceCoordinateCache &&
-                            (ratio == 1.0 ? painter->deviceTransform().isIdentity()
-                                          : painter->deviceTransform() == QTransform::fromScale(ratio, ratio)) &&
-                            (ratio == 1.0 || to_device.type() <= QTransform::TxScale) &&
+                            (ratio == 1.0 ? shifted.isIdentity()
+                                          : on_device_pixels && shifted == QTransform::fromScale(ratio, ratio)) &&
                             painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
     if (last_stamped_on_threads) {
-        stamp_in_tiles(painter, ratio == 1.0 ? world : to_device, visible, device_size, skip_hidden, ratio);
+        stamp_in_tiles(painter, to_pixels, visible, device_size, skip_hidden, pixel_ratio);
         painter->restore();
         return;
     }
-    // At another ratio, each stamp's pixels on the device's: the painter is set to those
-    // pixels, and each stamp taken as the pixels it holds.
-    const bool on_device_pixels = ratio != 1.0 && to_device.type() <= QTransform::TxScale;
-    std::vector<Stamped> stamped =
-        on_device_pixels ? markers_to_stamp(to_device, visible, ratio) : markers_to_stamp(world, visible);
+    std::vector<Stamped> stamped = markers_to_stamp(to_pixels, visible, pixel_ratio);
     if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, QPoint(0, 0), HIDDEN_SEARCH_TRIAL));
     last_stamped_count = stamped.size();
     std::vector<QPixmap> stamps;
