@@ -211,6 +211,7 @@ class Table:
         self.orientation = "rows"
         self.header = []
         self.analyses = []
+        self.rows = []  # the records the table spans, where it ends before the sheet does
         self.kind = None
         self.columns = []  # (place or None, header text, Truth)
         self.layout = "wide"
@@ -279,6 +280,8 @@ class FileTruth:
                         table.header = sources.parse_range(value, columns=table.orientation == "columns")
                     elif key == "analyses":
                         table.analyses = sources.parse_range(value, columns=table.orientation == "columns")
+                    elif key == "rows":
+                        table.rows = sources.parse_range(value, columns=table.orientation == "columns")
                     elif key == "sample":
                         table.sample = [s.strip() for s in value.split(",") if s.strip()]
                     elif key in ("parameter", "value", "unit", "fraction"):
@@ -447,6 +450,8 @@ def records_of(view, table, truth_file):
     start = (max(table.header) + 1) if table.header else 1
     analyses = set(table.analyses)
     end = max([view.limit] + list(analyses))
+    if table.rows:
+        start, end = min(table.rows), max(list(table.rows) + list(analyses))
     return start, end, analyses
 
 

@@ -440,6 +440,7 @@ bool DatasetBuilder::choose_identifier()
     settle_column_units();
     keep_elements_below_their_oxides();
     judge_major_oxides();
+    read_chlorine_in_percent_beside_oxides();
     judge_iron_given_twice();
     choose_alkalinity_by_balance();
     settle_alkalinity_basis();

@@ -325,6 +325,9 @@ private:
     void settle_column_units();
     // An element's column in ppm whose figures are its oxide's wt.%: kept apart, said.
     void keep_elements_below_their_oxides();
+    // A bare "Cl" beside a rock's oxides in wt.% whose figures all lie below 1: the
+    // element's wt.% (a microprobe's, a volatiles' analysis), no ppm.
+    void read_chlorine_in_percent_beside_oxides();
     // The reading judged by the analyses it makes (analysis_judgment.h): bare major
     // oxides that add up to about 1, or to a few per cent, give way to the table's other
     // oxide columns; a few per cent that nothing else replaces are read and named.

@@ -454,6 +454,23 @@ class TruthCheckEdges(unittest.TestCase):
         status, output, _ = self.run_check(facts(ROWS), base=facts(with_mean))
         self.assertEqual(status, 0, output)
 
+    def test_a_table_spans_only_the_rows_it_is_given(self):
+        # A block of reference values above the analyses' header: its one row is no analysis,
+        # and the analyses below are no records of it.
+        file_text = ",SiO2,Na2O\nPreferred,50.00,3.00\n" + FILE
+        glasses = TRUTH.split("table\tglasses\n", 1)[1].replace("header\t1", "header\t3").replace(
+            "analyses\t2-4", "analyses\t4-6")
+        truth_text = "\n".join([
+            "file\tglass.csv", "kind\tglass", "table\treference values", "header\t1", "rows\t2",
+            "col\tSiO2\tSiO2 wt%", "col\tNa2O\tNa2O wt%", "table\tglasses",
+        ]) + "\n" + glasses
+        with_reference = dict(ROWS)
+        with_reference["Preferred"] = {"SiO2": 50.0, "Na2O": 3.0}
+        status, output, details = self.run_check(facts(with_reference), file_text=file_text, truth_text=truth_text)
+        counts = self.counts(output)
+        self.assertEqual((counts["analyses"], counts["taken"], counts["lost"]), (3, 3, 0), output + details)
+        self.assertEqual(counts["not analyses"], 1, output + details)
+
 
 # A water portal's long table with no sample column: the site with its date is the sample; each
 # line gives its fraction and its unit (zinc in ug/l on some lines, mg/l on others); W2's zinc is

@@ -580,6 +580,53 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
     return out;
 }
 
+// A bare "Cl" beside a rock's oxides whose figures all lie below 1 is chlorine's wt.%, as
+// a probe or a volatiles' analysis writes it: in ppm no rock's analysis measures so
+// little. Any unit it is given, a water, a table of no oxides, oxides as fractions or a
+// single figure of 1 or more keep it as written.
+TEST(ContextRulesRoads, ABareChlorineBesideOxidesInPercentIsReadByItsFigures)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> oxides{"SiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"};
+    const std::vector<std::string> percent{"50.1", "15.2", "9.1", "7.9", "11.2", "2.6"};
+    const std::vector<std::string> fractions{"0.501", "0.152", "0.091", "0.079", "0.112", "0.026"};
+    expect_on_every_road(dir, "bare Cl in wt.%", beside(oxides, percent, "Cl", "0.095"), {.variable = "Cl", .value = 950});
+    expect_on_every_road(dir, "bare Cl in wt.%, a thousand rows", beside(oxides, percent, "Cl", "0.095", 1000),
+                         {.variable = "Cl", .value = 950});
+    expect_on_every_road(dir, "bare Cl in wt.% beside oxides in wt.% by a units row",
+                         beside(oxides, percent, "cl", "0.02", 2, " "), {.variable = "Cl", .value = 200});
+    expect_on_every_road(dir, "bare Cl in ppm", beside(oxides, percent, "Cl", "950"), {.variable = "Cl", .value = 950});
+    expect_on_every_road(dir, "Cl given in ppm", beside(oxides, percent, "Cl (ppm)", "0.5"),
+                         {.variable = "Cl", .value = 0.5});
+    expect_on_every_road(dir, "Cl in ppm by a units row", beside(oxides, percent, "Cl", "0.5", 2, "ppm"),
+                         {.variable = "Cl", .value = 0.5});
+    expect_on_every_road(dir, "Cl given in wt.%", beside(oxides, percent, "Cl (wt%)", "0.095"),
+                         {.variable = "Cl", .value = 950});
+    expect_on_every_road(dir, "a water's chloride",
+                         beside({"Ca", "Mg", "Na", "K", "HCO3", "SO4"}, {"4.6", "1.5", "2.5", "0.4", "18", "4"}, "Cl",
+                                "0.5"),
+                         {.variable = "Cl", .value = 0.5});
+    expect_on_every_road(dir, "Cl beside trace elements alone",
+                         table_of({"Sample", "Rb", "Sr", "Ba", "Cl"}, {"12", "310", "250", "0.5"}),
+                         {.variable = "Cl", .value = 0.5});
+    // One analysis's figure of 1 or more: the column is in ppm, the small ones too.
+    Rows mixed = beside(oxides, percent, "Cl", "0.8");
+    mixed.back().back() = "1.5";
+    expect_on_every_road(dir, "Cl with a figure over 1", mixed, {.variable = "Cl", .value = 0.8});
+    const std::vector<FirstSample> roads = first_samples(dir, "Cl beside oxides as fractions",
+                                                         beside(oxides, fractions, "Cl", "0.001"));
+    for (const FirstSample& road : roads) {
+        const auto chlorine = road.chemistry.find(QStringLiteral("Cl"));
+        EXPECT_TRUE(chlorine == road.chemistry.end() || chlorine->second < 1.0) << road.road << "\n"
+                                                                              << road.words.toStdString();
+    }
+    // What every road says of it, once.
+    const std::vector<FirstSample> said = first_samples(dir, "bare Cl said", beside(oxides, percent, "Cl", "0.095"));
+    for (const FirstSample& road : said)
+        EXPECT_EQ(road.words.count(QStringLiteral("its figures, all below 1, are chlorine's wt.%")), 1)
+            << road.road << "\n" << road.words.toStdString();
+}
+
 TEST(ContextRulesRoads, EachRulesNeighboursAreReadAlikeOnEveryRoad)
 {
     QTemporaryDir dir;

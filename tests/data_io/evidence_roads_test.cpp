@@ -225,8 +225,9 @@ TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
         {"a note's units", rows,
          {{"R-1", "Cl", 160.0}, {"R-1", "Cl (wt.%)", std::nullopt}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
          "gives the unit of 'Cl': wt.%."},
-        // Without the note the figures are read as the header gives them.
-        {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 0.016}}},
+        // Without the note, chlorine's figures, all below 1 beside the oxides, are its wt.% all
+        // the same; bromine's stand as the header gives them.
+        {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 160.0}, {"R-1", "Br", 2.0}}},
     });
 }
 

@@ -94,8 +94,8 @@ Rows glass(const std::string& header, const std::vector<double>& figures, std::o
 // under a bare symbol or a method's name, the total headed in any of its ways. Its
 // neighbours: a chlorine in ppm that the total adds divided by 10,000, the same figures
 // without a total, a chlorine whose header writes its unit, figures too small for the total
-// to tell its units apart, and a water's chlorine beside a total of its ions, all read as
-// before.
+// to tell its units apart, and a water's chlorine beside a total of its ions, of which the
+// total says nothing.
 TEST(UnitsByTheirSumsRoads, AProbesTotalGivesTheUnitOfItsChlorine)
 {
     const std::vector<double> wt{0.025, 0.034, 0.041};
@@ -136,16 +136,18 @@ TEST(UnitsByTheirSumsRoads, AProbesTotalGivesTheUnitOfItsChlorine)
     }
     cases.push_back({"chlorine in ppm that the total adds so", glass("Cl", ppm, 1e-4), {{"G-1", "Cl", 850.0}},
                      "", "adds them up"});
-    cases.push_back({"chlorine in wt.% without a total", glass("Cl", wt, std::nullopt), {{"G-1", "Cl", 0.025}},
+    // Without a total's word the figures, all below 1 beside oxides in wt.%, are chlorine's
+    // wt.% all the same, and so where the total leaves them out or cannot tell.
+    cases.push_back({"chlorine in wt.% without a total", glass("Cl", wt, std::nullopt), {{"G-1", "Cl", 250.0}},
                      "", "adds them up"});
     cases.push_back({"chlorine whose header gives wt.%", glass("Cl (wt%)", wt, 1.0), {{"G-1", "Cl", 250.0}}, "",
                      "adds them up"});
-    cases.push_back({"a total that leaves the chlorine out", glass("Cl", wt, 0.0), {{"G-1", "Cl", 0.025}}, "",
+    cases.push_back({"a total that leaves the chlorine out", glass("Cl", wt, 0.0), {{"G-1", "Cl", 250.0}}, "",
                      "adds them up"});
     // Figures below what a total to four decimals tells apart: as ppm or as wt.% it adds
-    // up alike, and the chlorine is read as before.
+    // up alike, and the total says nothing of them.
     cases.push_back({"chlorine too little for the total to tell", glass("Cl", {0.002, 0.003, 0.004}, 1.0),
-                     {{"G-1", "Cl", 0.002}}, "", "adds them up"});
+                     {{"G-1", "Cl", 20.0}}, "", "adds them up"});
     // A water's ions and their sum: no rock's oxides for a probe's total to add.
     cases.push_back({"a water's chlorine beside the total of its ions",
                      {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "SiO2", "Total"},
