@@ -698,6 +698,59 @@ void DatasetBuilder::judge_iron_given_twice()
     warn(iron_given_twice_words(shown_header(feo_header), shown_header(fe2o3_header)));
 }
 
+void DatasetBuilder::read_chlorine_in_percent_beside_oxides()
+{
+    if (_water_table) return;
+    const auto chlorine = _column_map.chemistry.find(QStringLiteral("Cl"));
+    if (chlorine == _column_map.chemistry.end()
+        || _column_map.chemistry_alternatives.find(chlorine->first) != _column_map.chemistry_alternatives.end())
+        return;
+    const QString header = chlorine->second;
+    const QString shown = shown_header(header);
+    if (unit_of_unit_form(shown) || unit_of_header_text(shown) || unit_given_beside(header)
+        || _arguments.column_units.find(header) != _arguments.column_units.end())
+        return;
+    if (const auto unit = _column_map.units.find(header);
+        unit != _column_map.units.end() && (unit->second.variable_unit != kPpm || unit->second.converts()))
+        return;
+    // A rock's analysis in wt.% beside it: two major oxides read as written, the largest
+    // of their figures a percentage's (a fraction's never passes 1).
+    std::vector<int> oxides;
+    for (const auto& [canonical, oxide_header] : _column_map.chemistry) {
+        if (!is_major_oxide(canonical)) continue;
+        if (const auto unit = _column_map.units.find(oxide_header);
+            unit != _column_map.units.end() && unit->second.converts())
+            continue;
+        oxides.push_back(_table.column(oxide_header));
+    }
+    if (oxides.size() < 2) return;
+    const int column = _table.column(header);
+    if (column < 0) return;
+    // Chlorine in ppm below 1 in every analysis lies below what any rock's analysis can
+    // measure (tens of ppm by XRF); beside oxides in wt.% those are the element's wt.%, as
+    // a microprobe or a volatiles' analysis gives it. A figure of 1 or more ends the look.
+    double largest = 0.0;
+    for (std::size_t row = _data_from; row < _table.size(); ++row) {
+        const double figure = judged_number(row, column);
+        if (std::isnan(figure)) continue;
+        if (!(figure >= 0.0 && figure < 1.0)) return;
+        largest = std::max(largest, figure);
+    }
+    if (largest <= 0.0) return;
+    constexpr double kLargestOxideInPercent = 10.0;
+    const auto in_percent = [&] {
+        for (std::size_t row = _data_from; row < _table.size(); ++row)
+            for (const int oxide : oxides)
+                if (judged_number(row, oxide) >= kLargestOxideInPercent) return true;
+        return false;
+    };
+    if (!in_percent()) return;
+    _column_map.units.insert_or_assign(header, column_unit(chlorine->first, kWtPercent, false, true));
+    warn(QStringLiteral("Column %1 gives no unit; beside oxides in wt.%, its figures, all below 1, are chlorine's wt.%, "
+                        "not ppm: it was read as Cl in wt.%.")
+             .arg(quoted_text(shown)));
+}
+
 void DatasetBuilder::judge_major_oxides()
 {
     // A confirmed recipe has said what each field is: the review proposed the fractions
