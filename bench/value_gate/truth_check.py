@@ -642,11 +642,16 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         def score(s):
             return score_of(s, cell_keys, zeros)
 
+        # Of the few samples after the last one placed, the one that holds most of the record's
+        # figures: a reference material's preferred values beside the laboratory's mean of them
+        # share most figures to four digits, and the record is the one that shares them all.
         chosen = None
+        best = -1
         for s in (range(last + 1, min(last + 4, len(samples))) if cell_keys or zeros else ()):
-            if s not in taken and score(s) >= need:
-                chosen = s
-                break
+            if s not in taken:
+                found = score(s)
+                if found >= need and found > best:
+                    chosen, best = s, found
         if chosen is None and cell_keys:
             counts = collections.Counter()
             for keys in cell_keys:

@@ -623,6 +623,11 @@ private:
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.
     void find_reference_rows(const std::vector<std::size_t>& statistics);
+    // The rows a column of each row's kind of values marks as a reference material's
+    // published, preferred or certified values beside the laboratory's own ("ValueType":
+    // "Preferred" and "Mean"): a column of the first few after the name, of a few texts
+    // each given to several rows, no figure, one of them such a mark and another not.
+    std::vector<std::size_t> rows_marked_as_references() const;
     // Rows that hold only one text above records of another kind of name.
     bool reads_as_group_title(std::size_t row) const;
     // Per column, how often each of its texts stands in it (case-folded), made when a

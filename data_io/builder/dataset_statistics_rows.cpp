@@ -726,6 +726,50 @@ QString DatasetBuilder::first_text_of(std::size_t row) const
     return {};
 }
 
+std::vector<std::size_t> DatasetBuilder::rows_marked_as_references() const
+{
+    // The first rows show whether a column may mark references at all: a million rows'
+    // labels are read through only for a column that holds such a mark early.
+    constexpr std::size_t kRowsLooked = 256;
+    constexpr qsizetype kMostKinds = 6;
+    const std::size_t end = _tables_from;
+    const QStringList& keys = _table.keys();
+    const auto text_at = [&](std::size_t row, int position) {
+        return cell_is_empty(row, position) ? QString() : trim_text(_table.cell(row, position, keys[position]));
+    };
+    for (const int position : _label_positions) {
+        bool marked = false;
+        for (std::size_t row = _data_from; row < end && row < _data_from + kRowsLooked && !marked; ++row) {
+            const QString text = text_at(row, position);
+            marked = !text.isEmpty() && reads_as_reference_row_label(text);
+        }
+        if (!marked) continue;
+        QHash<QString, int> kinds;
+        bool figures = false;
+        for (std::size_t row = _data_from; row < end && !figures && kinds.size() <= kMostKinds; ++row) {
+            const QString text = text_at(row, position);
+            if (text.isEmpty()) continue;
+            figures = !std::isnan(parse_number(text));
+            ++kinds[casefold(text)];
+        }
+        if (figures || kinds.size() > kMostKinds) continue;
+        int references = 0;
+        int others = 0;
+        bool each_given_again = true;
+        for (auto kind = kinds.constBegin(); kind != kinds.constEnd(); ++kind) {
+            each_given_again = each_given_again && kind.value() >= 2;
+            ++(reads_as_reference_row_label(kind.key()) ? references : others);
+        }
+        if (!each_given_again || references == 0 || others == 0) continue;
+        std::vector<std::size_t> rows;
+        for (std::size_t row = _data_from; row < end; ++row)
+            if (const QString text = text_at(row, position); !text.isEmpty() && reads_as_reference_row_label(text))
+                rows.push_back(row);
+        return rows;
+    }
+    return {};
+}
+
 void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statistics)
 {
     const std::size_t end = _tables_from;
@@ -801,6 +845,8 @@ void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statist
         for (std::size_t k = 0; k < taken; ++k)
             if (!holds_no_analysis(run[k])) found.emplace_back(run[k], NoAnalysis::references);
     }
+    for (const std::size_t row : rows_marked_as_references())
+        if (!holds_no_analysis(row)) found.emplace_back(row, NoAnalysis::reference_marks);
     for (std::size_t k = 0, n = found.size(); k < n; ++k) deviations_under(found[k].first);
     for (const std::size_t row : deviations)
         if (std::none_of(found.begin(), found.end(), [&](const auto& entry) { return entry.first == row; }))

@@ -43,6 +43,14 @@ const std::vector<RecordKindRow>& record_kinds()
          u"read as a sample.",
          u"%1 rows under blocks' summary statistics give reference values or their deviations, the first row %2 "
          u"(%3): they were not read as samples."},
+        {RecordRule::reference_marks, RecordKind::reference,
+         "in a column of each row's kind of values, beside the laboratory's own (\"Preferred\" beside \"Mean\"), "
+         "a mark of a reference material's published, preferred or certified values",
+         "an analysis: a table whose rows all bear the mark, or a column of many kinds, gives samples",
+         u"Row %1 gives a reference material's published or preferred values beside the laboratory's own analysis "
+         u"of it (%2) and was not read as a sample.",
+         u"%1 rows give reference materials' published or preferred values beside the laboratory's own analyses, "
+         u"the first row %2 (%3): they were not read as samples."},
         {RecordRule::citations, RecordKind::reference,
          "in the sample column, a publication's authors and year (\"Lin et al. (2023)\", \"Wood (1990)\"), beside "
          "analyses named otherwise, fewer than they",

@@ -37,6 +37,7 @@ enum class RecordRule : std::uint8_t {
     settings,
     calculations,
     references,
+    reference_marks,
     citations,
     controls,
     zeros,

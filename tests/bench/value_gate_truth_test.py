@@ -454,6 +454,19 @@ class TruthCheckEdges(unittest.TestCase):
         status, output, _ = self.run_check(facts(ROWS), base=facts(with_mean))
         self.assertEqual(status, 0, output)
 
+    def test_a_record_takes_the_sample_that_holds_most_of_its_figures(self):
+        # A reference material's preferred values right above the laboratory's analysis of it,
+        # most of their figures the same: the base stored both, the tree the analysis alone,
+        # which is no loss.
+        file_text = FILE.replace("A2,", "Preferred,50.00,3.10,2.2997,300,1100,0.3101\nA2,", 1)
+        truth_text = TRUTH.replace("analyses\t2-4", "analyses\t2, 4-5")
+        preferred = {"SiO2": 50.0, "Na2O": 3.10, "Na": 22997.0, "Pressure": 300.0, "T": 1100.0, "SD": 0.3101}
+        with_preferred = {"A1": ROWS["A1"], "Preferred": preferred, "A2": ROWS["A2"], "A3": ROWS["A3"]}
+        status, output, details = self.run_check(facts(ROWS), base=facts(with_preferred), file_text=file_text,
+                                                 truth_text=truth_text)
+        self.assertEqual(status, 0, output + details)
+        self.assertNotIn("LOSS", output)
+
     def test_a_table_spans_only_the_rows_it_is_given(self):
         # A block of reference values above the analyses' header: its one row is no analysis,
         # and the analyses below are no records of it.

@@ -397,6 +397,62 @@ TEST(RecordKinds, AStandardsMeasuredMeanIsTheAnalysisItsPublishedValuesAndDeviat
             }
 }
 
+// A laboratory's table of its reference materials, one row the material's preferred values
+// and one its own mean of them, the kind of each row in a column of its own: the preferred
+// rows are no analyses, on every road and whichever marks the file uses. Its neighbours
+// keep every row a sample: a table of preferred values alone, a column of many kinds (a
+// comment that once says "Preferred"), a mark given to one row alone, and a column of
+// figures.
+TEST(RecordKinds, ARowsKindInAColumnOfItsOwnTellsReferenceValuesFromTheLaboratorysOwn)
+{
+    const std::vector<std::string> materials{"AGV-2", "BCR-2", "BHVO-2", "GSP-2"};
+    const auto table = [&](const std::function<std::string(std::size_t material, bool reference)>& kind) {
+        Rows rows{{"SortOrder", "GRM", "ValueType", "SiO2_pct", "Al2O3_pct", "MgO_pct", "Ba_ppm"}};
+        int order = 0;
+        for (std::size_t m = 0; m < materials.size(); ++m)
+            for (const bool reference : {true, false}) {
+                const double factor = reference ? 1.0 : 1.003;
+                rows.push_back({std::to_string(++order), materials[m], kind(m, reference), figure(52.0 * factor + m),
+                                figure(15.1 * factor), figure(3.2 * factor + 0.1 * m), figure(1130.0 * factor - 7.0 * m)});
+            }
+        return rows;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const std::pair<const char*, const char*> marks :
+         {std::pair{"Preferred", "Mean"}, std::pair{"Certified", "Measured"}, std::pair{"Recommended", "Average"},
+          std::pair{"Published values", "This study"}}) {
+        SCOPED_TRACE(marks.first);
+        on_every_road(dir, "reference_values_" + std::to_string(++n),
+                      table([&](std::size_t, bool reference) { return reference ? marks.first : marks.second; }),
+                      [&](const FileRoad& road) {
+                          EXPECT_EQ(sample_names_of(road).size(), materials.size());
+                          EXPECT_EQ(lines_holding(road, QStringLiteral("published or preferred values")), 1);
+                          // The laboratory's own means, 1.003 times the preferred values.
+                          for (const Sample* sample : samples_of(road))
+                              EXPECT_GT(std::fmod(sample->value(QStringLiteral("SiO2")).value_or(0.0), 1.0), 0.1);
+                      });
+    }
+    const auto kept_whole = [&](const std::string& stem, const Rows& rows) {
+        SCOPED_TRACE(stem);
+        on_every_road(dir, stem, rows, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_names_of(road).size(), 2 * materials.size());
+            EXPECT_EQ(lines_holding(road, QStringLiteral("published or preferred values")), 0);
+        });
+    };
+    kept_whole("preferred_alone", table([](std::size_t, bool) { return std::string("Preferred"); }));
+    kept_whole("comments", table([](std::size_t m, bool reference) {
+                   return m == 0 && reference ? std::string("Preferred") : "run " + std::to_string(2 * m + reference);
+               }));
+    kept_whole("one_mark", table([](std::size_t m, bool reference) {
+                   return m == 0 && reference ? std::string("Preferred") : std::string("Unknown");
+               }));
+    kept_whole("figures", table([](std::size_t m, bool reference) {
+                   return m == 0 && reference ? std::string("Preferred") : std::to_string(m + 1);
+               }));
+}
+
 // A turned table's run averages each followed by its "1σ StDev": every deviation is one
 // by its name, also where a trace element near its limit spreads past half its mean. Its
 // neighbour: a sample named "SD-1" beside "B-1", with figures of their size, is a sample.
