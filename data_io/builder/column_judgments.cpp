@@ -729,11 +729,19 @@ void DatasetBuilder::read_chlorine_in_percent_beside_oxides()
     // Chlorine in ppm below 1 in every analysis lies below what any rock's analysis can
     // measure (tens of ppm by XRF); beside oxides in wt.% those are the element's wt.%, as
     // a microprobe or a volatiles' analysis gives it. A figure of 1 or more ends the look.
+    // Another table under its own header below ends this one's figures, and a row of a
+    // summary's (a standard's recoveries in per cent) says nothing of their unit.
     double largest = 0.0;
     for (std::size_t row = _data_from; row < _table.size(); ++row) {
         const double figure = judged_number(row, column);
-        if (std::isnan(figure)) continue;
-        if (!(figure >= 0.0 && figure < 1.0)) return;
+        if (std::isnan(figure)) {
+            if (!cell_is_empty(row, column) && starts_another_table(row)) break;
+            continue;
+        }
+        if (!(figure >= 0.0 && figure < 1.0)) {
+            if (statistics_label(row).isEmpty()) return;
+            continue;
+        }
         largest = std::max(largest, figure);
     }
     if (largest <= 0.0) return;

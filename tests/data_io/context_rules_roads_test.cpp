@@ -613,6 +613,19 @@ TEST(ContextRulesRoads, ABareChlorineBesideOxidesInPercentIsReadByItsFigures)
     Rows mixed = beside(oxides, percent, "Cl", "0.8");
     mixed.back().back() = "1.5";
     expect_on_every_road(dir, "Cl with a figure over 1", mixed, {.variable = "Cl", .value = 0.8});
+    // A standard's recoveries in per cent under the spots say nothing of the unit, and
+    // another table under its own header below ends the spots' figures.
+    Rows recovered = beside(oxides, percent, "Cl", "0.031", 3);
+    recovered.push_back({"Recovery", "99.1", "101.2", "98.7", "100.4", "99.6", "97.9", "104.3"});
+    expect_on_every_road(dir, "Cl above a standard's recoveries", recovered, {.variable = "Cl", .value = 310});
+    recovered.push_back({"", "", "", "", "", "", "", ""});
+    recovered.push_back({"Sample", "Na2O", "MgO", "CaO", "Cl", "SiO2", "Al2O3", "FeO"});
+    recovered.push_back({"T1", "2.6", "7.9", "11.2", "50.1", "15.2", "9.1", "9.8"});
+    on_every_road(dir, "Cl above another table", recovered, [](const FileRoad& road) {
+        const Sample* spot = sample_named(road, QStringLiteral("S1"));
+        ASSERT_NE(spot, nullptr) << traced(road);
+        EXPECT_NEAR(stored(*spot, QStringLiteral("Cl")).value_or(0.0), 310.0, 1e-6) << traced(road);
+    });
     const std::vector<FirstSample> roads = first_samples(dir, "Cl beside oxides as fractions",
                                                          beside(oxides, fractions, "Cl", "0.001"));
     for (const FirstSample& road : roads) {
