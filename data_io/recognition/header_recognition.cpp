@@ -602,13 +602,21 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     table.water = true;
     table.alkalinity = gives("HCO3") || gives("CO3");
     table.anion_block = gives("NO3") && gives("Cl") && gives("SO4");
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        if (columns[c].size() <= 3
-            && judged(rules().bare_fluorine, HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
-                   == ContextReading::fluoride) {
-            map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        // A header of two lines as the review joins them, the letter over its unit ("F |
+        // mg/L"), is the letter the quick roads read over their units row.
+        QString text = trimmed(columns[c]);
+        std::optional<QString> unit;
+        if (const qsizetype bar = text.indexOf(QLatin1String(" | ")); bar > 0 && bar <= 3) {
+            unit = trimmed(text.mid(bar + 3));
+            text = trimmed(text.left(bar));
+            if (!detail::is_unit_of_concentration(*unit)) continue;
+        }
+        if (text.size() <= 3 && judged(rules().bare_fluorine, HeaderEvidence{text, {}, unit}, table) == ContextReading::fluoride) {
+            map.chemistry.insert_or_assign(QStringLiteral("F-"), trimmed(columns[c]));
             break;
         }
+    }
     return map;
 }
 

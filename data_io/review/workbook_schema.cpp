@@ -1250,9 +1250,12 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
         // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
         // is the fluoride.
+        // A header of two lines is its name's line over its unit's ("F | mg/L").
         const auto lone_letters = [](const NormalizedField& f) {
-            return !f.canonical_name && f.display_name.size() <= 8
-                   && (normalize_column(f.display_name) == u"th" || detail::trimmed(f.display_name) == u"F");
+            const qsizetype bar = f.display_name.indexOf(QLatin1String(" | "));
+            const QString name = detail::trimmed(bar > 0 ? f.display_name.left(bar) : f.display_name);
+            return !f.canonical_name && f.display_name.size() <= 16
+                   && (normalize_column(f.display_name) == u"th" || name == u"F");
         };
         const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), lone_letters);
         QStringList names;

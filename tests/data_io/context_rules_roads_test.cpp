@@ -580,6 +580,20 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
     return out;
 }
 
+// A water's bare "F" over its units row is its fluoride on every road: the review joins the
+// two lines into one header ("F | mg/L"), which the rule reads as the letter and its unit.
+// Its neighbour: the letter over wt.% beside a rock's oxides is no fluoride.
+TEST(ContextRulesRoads, AWatersBareFluorineOverItsUnitsRowIsItsFluorideOnEveryRoad)
+{
+    QTemporaryDir dir;
+    expect_on_every_road(dir, "fluoride over mg/L", beside(kWaterIons, kWaterValues, "F", "0.4", 2, "mg/L"),
+                         {.variable = "F-", .value = 0.4});
+    expect_on_every_road(dir, "fluoride over ug/L", beside(kWaterIons, kWaterValues, "F", "400", 2, "ug/L"),
+                         {.variable = "F-", .value = 0.4});
+    expect_on_every_road(dir, "fluorine over wt% beside oxides", beside(kRockOxides, kRockValues, "F", "0.12", 2, "wt%"),
+                         {.absent = "F-"});
+}
+
 // A bare "Cl" beside a rock's oxides whose figures all lie below 1 is chlorine's wt.%, as
 // a probe or a volatiles' analysis writes it: in ppm no rock's analysis measures so
 // little. Any unit it is given, a water, a table of no oxides, oxides as fractions or a
