@@ -707,9 +707,7 @@ void DatasetBuilder::read_chlorine_in_percent_beside_oxides()
         return;
     const QString header = chlorine->second;
     const QString shown = shown_header(header);
-    if (unit_of_unit_form(shown) || unit_of_header_text(shown) || unit_given_beside(header)
-        || _arguments.column_units.find(header) != _arguments.column_units.end())
-        return;
+    if (unit_given_to(header, true) || _arguments.column_units.find(header) != _arguments.column_units.end()) return;
     if (const auto unit = _column_map.units.find(header);
         unit != _column_map.units.end() && (unit->second.variable_unit != kPpm || unit->second.converts()))
         return;

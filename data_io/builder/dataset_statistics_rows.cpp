@@ -745,26 +745,22 @@ std::vector<std::size_t> DatasetBuilder::rows_marked_as_references() const
         }
         if (!marked) continue;
         QHash<QString, int> kinds;
+        std::vector<std::size_t> rows;  // those a reference's mark names
         bool figures = false;
         for (std::size_t row = _data_from; row < end && !figures && kinds.size() <= kMostKinds; ++row) {
             const QString text = text_at(row, position);
             if (text.isEmpty()) continue;
             figures = !std::isnan(parse_number(text));
             ++kinds[casefold(text)];
+            if (reads_as_reference_row_label(text)) rows.push_back(row);
         }
         if (figures || kinds.size() > kMostKinds) continue;
-        int references = 0;
-        int others = 0;
-        bool each_given_again = true;
-        for (auto kind = kinds.constBegin(); kind != kinds.constEnd(); ++kind) {
-            each_given_again = each_given_again && kind.value() >= 2;
-            ++(reads_as_reference_row_label(kind.key()) ? references : others);
-        }
-        if (!each_given_again || references == 0 || others == 0) continue;
-        std::vector<std::size_t> rows;
-        for (std::size_t row = _data_from; row < end; ++row)
-            if (const QString text = text_at(row, position); !text.isEmpty() && reads_as_reference_row_label(text))
-                rows.push_back(row);
+        const bool each_given_again =
+            std::all_of(kinds.constBegin(), kinds.constEnd(), [](int times) { return times >= 2; });
+        // One kind at least is a reference's mark (the rows found), and one is not.
+        const bool others = std::any_of(kinds.keyBegin(), kinds.keyEnd(),
+                                        [](const QString& kind) { return !reads_as_reference_row_label(kind); });
+        if (!each_given_again || rows.empty() || !others) continue;
         return rows;
     }
     return {};

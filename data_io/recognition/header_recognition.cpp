@@ -605,14 +605,10 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     for (qsizetype c = 0; c < columns.size(); ++c) {
         // A header of two lines as the review joins them, the letter over its unit ("F |
         // mg/L"), is the letter the quick roads read over their units row.
-        QString text = trimmed(columns[c]);
-        std::optional<QString> unit;
-        if (const qsizetype bar = text.indexOf(QLatin1String(" | ")); bar > 0 && bar <= 3) {
-            unit = trimmed(text.mid(bar + 3));
-            text = trimmed(text.left(bar));
-            if (!detail::is_unit_of_concentration(*unit)) continue;
-        }
-        if (text.size() <= 3 && judged(rules().bare_fluorine, HeaderEvidence{text, {}, unit}, table) == ContextReading::fluoride) {
+        const detail::HeaderLines lines = detail::header_lines(columns[c]);
+        if (lines.rest && !detail::is_unit_of_concentration(*lines.rest)) continue;
+        if (lines.name.size() <= 3
+            && judged(rules().bare_fluorine, HeaderEvidence{lines.name, {}, lines.rest}, table) == ContextReading::fluoride) {
             map.chemistry.insert_or_assign(QStringLiteral("F-"), trimmed(columns[c]));
             break;
         }
@@ -1277,6 +1273,14 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
 }  // namespace
 
 namespace detail {
+HeaderLines header_lines(const QString& header)
+{
+    const QString text = trimmed(header);
+    const qsizetype bar = text.indexOf(QLatin1String(" | "));
+    if (bar <= 0) return {text, std::nullopt};
+    return {trimmed(text.left(bar)), trimmed(text.mid(bar + 3))};
+}
+
 
 const QString kFeO = QStringLiteral("FeO");
 const QString kFeOT = QStringLiteral("FeOT");

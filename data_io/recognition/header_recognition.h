@@ -178,6 +178,13 @@ void read_lone_iron_total_as_iron(ColumnMap& map);
 // method or a unit keeps its words: "SiO2 (XRF)" beside "SiO2" is a further column of
 // the variable, not the same one.
 QString spelling_key(const QString& header);
+// A header of several lines as the review joins them ("F | mg/L"): its first line, and
+// the rest where there is more than one; a header of one line whole.
+struct HeaderLines {
+    QString name;
+    std::optional<QString> rest;
+};
+HeaderLines header_lines(const QString& header);
 }  // namespace detail
 
 }  // namespace varonite

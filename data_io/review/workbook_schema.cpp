@@ -1252,10 +1252,8 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         // is the fluoride.
         // A header of two lines is its name's line over its unit's ("F | mg/L").
         const auto lone_letters = [](const NormalizedField& f) {
-            const qsizetype bar = f.display_name.indexOf(QLatin1String(" | "));
-            const QString name = detail::trimmed(bar > 0 ? f.display_name.left(bar) : f.display_name);
             return !f.canonical_name && f.display_name.size() <= 16
-                   && (normalize_column(f.display_name) == u"th" || name == u"F");
+                   && (normalize_column(f.display_name) == u"th" || detail::header_lines(f.display_name).name == u"F");
         };
         const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), lone_letters);
         QStringList names;

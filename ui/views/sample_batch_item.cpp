@@ -992,7 +992,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         QPixmap& pixels = stamps.emplace_back(symbol->stamp);
         if (on_device_pixels) pixels.setDevicePixelRatio(1.0);
     }
-    if (on_device_pixels) painter->setWorldTransform(painter->deviceTransform().inverted());
+    if (on_device_pixels) painter->setWorldTransform(shifted.inverted());
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
         const Symbol& symbol = *_symbols[marker.look];
