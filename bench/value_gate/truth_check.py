@@ -537,7 +537,12 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             value = number_of(raw_cell, truth_file.decimal)
             if value is None:
                 limit = BELOW_LIMIT.match(str(raw_cell))
-                limit = number_of(limit.group(1), truth_file.decimal) if limit else None
+                text = limit.group(1) if limit else None
+                limit = number_of(text, truth_file.decimal) if limit else None
+                # "<0,1" in a file that writes its figures with points: a comma after a
+                # lone 0 groups no thousands, so it is the decimal mark.
+                if limit is None and text is not None and re.fullmatch(r"0,\d+", text.strip()):
+                    limit = number_of(text.strip(), ",")
                 if limit is not None:
                     factor, exact = factors.get(field, (None, True))
                     for figure in (limit, limit / 2):

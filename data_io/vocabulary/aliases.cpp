@@ -84,8 +84,8 @@ const AliasTable CHEMISTRY_ALIASES{
     // write, from the parameter lists of their downloads: German (Natrium, Kalium,
     // Kalzium, Chlorid, Sulfat, Hydrogencarbonat, Nitrat), French (Chlorures, Sulfates,
     // Bicarbonates), Italian (Potassio, Cloruri, Solfati, Bicarbonati, Nitrati),
-    // Portuguese (Cloreto total, Sulfato total, a monitoring agency's name of all the
-    // ion, which a water holds dissolved; Alcalinidade), Dutch (Chloride, Sulfaat,
+    // Portuguese (Cloreto total, Sulfato total, Fluoreto total, a monitoring agency's
+    // name of all the ion, which a water holds dissolved; Alcalinidade), Dutch (Chloride, Sulfaat,
     // Waterstofcarbonaat, Nitraat), Swedish, Norwegian and Danish (Klorid, Sulfat,
     // Vätekarbonat, Hydrogenkarbonat, Nitrat, Kalsium), beside Spanish. The elements no
     // variable reads are named in ELEMENT_NAMES.
@@ -140,7 +140,8 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--", u"Carbonat", u"Carbonaat", u"Karbonat"})},
     {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
-                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos", u"Fluorure", u"Fluorures", u"Fluorid"})},
+                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos", u"Fluorure", u"Fluorures", u"Fluorid",
+                  u"Fluoreto total", u"Fluoruro total"})},
     // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
     // ("NO3-N", "PO4 as P"), read as the ion.
     {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos", u"Nitrat", u"Nitrati",

@@ -216,6 +216,8 @@ TEST(ColumnRecognition, WrittenOutNamesOfElementsAndIons)
         {"Strontium (mg/L)", "Sr"},  {"Barium (mg/L)", "Ba"},        {"Fluoride (mg/L)", "F-"},
         {"SiO2_pct", "SiO2"},        {"Na2O_pct", "Na2O"},           {"CE.PPM.", "Ce"},
         {"SIO2.WT..", "SiO2"},       {"Cl [mg/L]", "Cl"},            {"na_meq_l", "Na"},
+        {"FLUORETO_TOTAL", "F-"},    {"Fluoreto Total (mg/L de F)", "F-"}, {"Fluoruro total", "F-"},
+        {"Cloreto Total (mg/L de Cl)", "Cl"},
     };
     for (const auto& [header, canonical] : recognised) {
         const ColumnMap map = detect_columns({QString::fromUtf8(header)});
