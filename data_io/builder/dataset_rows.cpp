@@ -1000,7 +1000,10 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
     QString text;
     if (bytes) {
         if (bytes->empty()) return std::nullopt;
-        const char c = bytes->front();
+        // "#" before a word is "number of" ("# Cations").
+        const std::size_t letter = bytes->front() != '#' ? 0 : bytes->size() > 2 && (*bytes)[1] == ' ' ? 2 : 1;
+        if (letter >= bytes->size()) return std::nullopt;
+        const char c = (*bytes)[letter];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && static_cast<unsigned char>(c) < 0x80) return std::nullopt;
         // A figure and no multiplication sign: a sample's name, found by its first
         // figure ("S-12", "NIST612 - 1").
@@ -1028,7 +1031,8 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
         text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     } else {
         text = trim_text(_table.cell(row, first, _table.keys()[first]));
-        if (text.isEmpty() || !text.front().isLetter()) return std::nullopt;
+        const qsizetype letter = text.startsWith(u'#') ? (text.size() > 2 && text[1] == u' ' ? 2 : 1) : 0;
+        if (text.size() <= letter || !text[letter].isLetter()) return std::nullopt;
         // A figure in it and no multiplication sign: a sample's name, no label.
         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) && !text.contains(u'*'))
             return std::nullopt;

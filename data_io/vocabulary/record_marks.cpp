@@ -32,8 +32,14 @@ const std::vector<const char16_t*>& instrument_setting_marks()
 
 const std::vector<const char16_t*>& calculation_labels()
 {
-    static const std::vector<const char16_t*> labels{u"constant", u"constants", u"factor", u"factors",
-                                                     u"conversionfactor", u"multiplier", u"constante"};
+    static const std::vector<const char16_t*> labels{
+        u"constant", u"constants", u"factor", u"factors", u"conversionfactor", u"multiplier", u"constante",
+        // A mineral formula's sheet writes under its oxides' header what it divides them
+        // by: each oxide's molar mass, and its cations and oxygens per formula unit.
+        u"molarmass", u"molarmasses", u"molecularweight", u"molecularweights", u"molwt", u"formulaweight",
+        u"formulaweights", u"molarweight", u"masamolar", u"massamolar", u"pesomolecular", u"cations",
+        u"numberofcations", u"oxygen", u"oxygens", u"numberofoxygens", u"oxygentocationratio",
+        u"cationtooxygenratio"};
     return labels;
 }
 

@@ -20,7 +20,7 @@ const std::vector<const char16_t*>& method_labels();
 // Keys an instrument setting's label holds ("On-peak count time" holds "counttime").
 const std::vector<const char16_t*>& instrument_setting_marks();
 // Keys a label of a calculation's row or column beside the analyses is ("Constant",
-// "Factor"); a formula of names ("Spec1*Constant") is one too.
+// "Factor", "Molar mass", "# Cations"); a formula of names ("Spec1*Constant") is one too.
 const std::vector<const char16_t*>& calculation_labels();
 // Keys of the columns of a model's coefficients (a regression's table: each term's
 // estimate, its standard error, its t and p values), by what each gives: 0 the

@@ -391,6 +391,18 @@ TEST(LayoutRecords, LinesThatHoldNoAnalysisAreLeftOutAndNamedOncePerKind)
           {"Fe2O3", "8.31", "7.82", "9.06", "0", "0", "", "", ""}},
          {"23C-06B", "23C-06C", "23C-07A"},
          {"3 rows hold calculations beside the analyses", "2 rows give no measured value"}},
+        // What a mineral formula is reckoned by, written under the oxides' header: no
+        // analysis, though its figures would pass for one (SiO2 60.08, MgO 40.30).
+        {"a probe's spots above the oxides' molar masses and their cations and oxygens",
+         {{"Spot", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"},
+          {"Ol-1", "40.57", "0.01", "0.05", "11.14", "46.93", "0.21", "0.02"},
+          {"Ol-2", "40.65", "0.02", "0.04", "10.89", "46.98", "0.19", "0.01"},
+          {"Molar Mass", "60.0843", "79.866", "101.96128", "71.8464", "40.3044", "56.0794", "61.97894"},
+          {"# Cations", "1", "1", "2", "1", "1", "1", "2"},
+          {"#Oxygen", "2", "2", "3", "1", "1", "1", "1"},
+          {"Oxygen to Cation Ratio", "2", "2", "1.5", "1", "1", "1", "0.5"}},
+         {"Ol-1", "Ol-2"},
+         {"4 rows hold calculations beside the analyses, the first row 4 ('Molar Mass')"}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
