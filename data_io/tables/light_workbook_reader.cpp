@@ -255,6 +255,11 @@ std::optional<TwoLineHeader> two_line_header(const Upper& upper, const Lower& lo
 
 QString two_line_header_warning(std::int64_t upper, std::int64_t lower, bool grouped)
 {
+    if (lower > upper + 1)
+        return QStringLiteral("Rows %1 to %2 are the header: a column is named by its text in row %2, or in the rows "
+                              "above where row %2 has none.")
+            .arg(upper)
+            .arg(lower);
     if (grouped)
         return QStringLiteral("Rows %1 and %2 are the header: row %1 names the variables over groups of columns, and "
                               "row %2 what each column of a group holds.")
@@ -455,7 +460,8 @@ private:
         }
         if (_stack_first != 0) return;
         // The row under the header may be the header's second line.
-        if (_table.rows == 0 && !_header_completed) _below_header[_column] = cell_text(*_table.shared_strings);
+        if (_table.rows == 0 && (!_header_completed || _third_line_open))
+            _below_header[_column] = cell_text(*_table.shared_strings);
         if (_gap_row) _gap_texts.push_back(cell_text(*_table.shared_strings));
         if (!_numbers_seen && _type == CellType::Other && !_v.empty()) _numbers_seen = reads_as_number(QString::fromUtf8(_v));
         if (!takes(_column)) {
@@ -513,11 +519,25 @@ private:
             if (!_header_completed) {
                 _header_completed = true;
                 if (std::optional<TwoLineHeader> combined = two_line_header(_header_texts, _below_header)) {
+                    _third_line_open = !combined->grouped;
                     retake_two_line_header(std::move(*combined), width);
                     _below_header.clear();
                     return;
                 }
                 _below_header.clear();
+            }
+            // A title's row, a row of group words and the names under them (a sheet's
+            // name and "Anions" over "aluminum", "calcium" over "Al, Diss (mg/L)",
+            // "Ca (mg/L)"): the third line names the columns once more.
+            if (_third_line_open) {
+                _third_line_open = false;
+                std::map<std::int64_t, QString> below = std::move(_below_header);
+                _below_header.clear();
+                if (std::optional<TwoLineHeader> combined = two_line_header(_header_cells, below);
+                    combined && !combined->grouped) {
+                    retake_two_line_header(std::move(*combined), width);
+                    return;
+                }
             }
             // The same header given again after a gap is no other table: its rows are
             // read under it, and the row itself is told as a repeated header.
@@ -773,6 +793,8 @@ private:
     std::int64_t _header_row = 0;
     QStringList _warnings_before_header;
     std::map<std::int64_t, QString> _below_header;
+    // A header of two lines just read, whose next row may be its third line.
+    bool _third_line_open = false;
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
@@ -876,7 +898,7 @@ namespace {
 // of each matrix row), when given, words the warning about rows skipped above it. With
 // `numbers` (the matrix's number cells), `number_cells` is filled as ReadTable's is.
 HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
-                                  const std::vector<std::int64_t>* row_numbers, bool two_lines = false,
+                                  const std::vector<std::int64_t>* row_numbers, std::size_t header_lines = 1,
                                   bool grouped = false, const NumberMatrix* numbers = nullptr,
                                   std::vector<char>* number_cells = nullptr, std::int64_t* stacked_from = nullptr)
 {
@@ -898,10 +920,10 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
     const auto number = [&](std::size_t i) {
         return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
     };
-    // A header of two lines starts on the row above `first`.
-    const std::size_t top = two_lines ? first - 1 : first;
+    // A header of two or three lines starts that many rows above `first`.
+    const std::size_t top = first + 1 - header_lines;
     if (top > 0) local_warnings.append(title_rows_warning(number(0), number(top - 1), number(top)));
-    if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first), grouped));
+    if (header_lines > 1) local_warnings.append(two_line_header_warning(number(top), number(first), grouped));
     detail::name_unheaded_columns(trimmed, unheaded_named, local_warnings);
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
@@ -1074,7 +1096,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
                      NumberMatrix numbers = {})
 {
     std::size_t header = header_row_index(matrix);
-    bool two_lines = false;
+    std::size_t header_lines = 1;
     bool grouped_lines = false;
     if (matrix_lies_sideways(matrix, header)) {
         // Turned, one sample per row; the title rows above it are told as on any sheet.
@@ -1189,7 +1211,22 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
                 lower[static_cast<qsizetype>(column)] = text;
             }
             ++header;
-            two_lines = true;
+            header_lines = 2;
+            // A third line names the columns once more, as the streamed read takes it.
+            if (!grouped_lines && header + 1 < matrix.size()
+                && (row_numbers.size() != matrix.size() || row_numbers[header] + 1 == row_numbers[header + 1])) {
+                if (std::optional<TwoLineHeader> third =
+                        two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]));
+                    third && !third->grouped) {
+                    QStringList& names = matrix[header + 1];
+                    for (const auto& [column, text] : third->names) {
+                        while (names.size() <= column) names.append(QString());
+                        names[static_cast<qsizetype>(column)] = text;
+                    }
+                    ++header;
+                    header_lines = 3;
+                }
+            }
         } else if (header > 0
                    && (row_numbers.size() != matrix.size() || row_numbers[header - 1] + 1 == row_numbers[header])) {
             std::map<std::int64_t, QString> above = by_column(matrix[header - 1]);
@@ -1205,7 +1242,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
         if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
     }
-    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines, grouped_lines,
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, header_lines, grouped_lines,
                                    numbers.size() == matrix.size() ? &numbers : nullptr, &table.number_cells,
                                    &table.stacked_from);
     if (row_numbers.size() > header + 1)

@@ -120,6 +120,44 @@ TEST(WorkbookQuickRoads, AHeaderOfTwoMergedLinesNamesTheColumnsOfItsLowerLine)
             << answers[k].dataset.warnings.join(u'\n').toStdString();
 }
 
+// A water agency's sheet: a title's row (the sheet's name, "Anions" over its block), the
+// cations' names in words over theirs, and the header under them. The third line names the
+// columns on every road, whichever order the worksheet keeps its rows in.
+TEST(WorkbookQuickRoads, AHeaderOfThreeLinesNamesTheColumnsOfItsLowestLine)
+{
+    std::vector<std::string> rows{
+        "<row r=\"1\">" + text_cell("A1", "REF") + text_cell("C1", "Anions") + "</row>",
+        "<row r=\"2\">" + text_cell("E2", "calcium") + text_cell("F2", "sodium") + "</row>",
+        "<row r=\"3\">" + text_cell("A3", "Sample") + text_cell("B3", "pH") + text_cell("C3", "Cl (mg/L)")
+            + text_cell("D3", "SO4 (mg/L)") + text_cell("E3", "Ca (mg/L)") + text_cell("F3", "Na (mg/L)") + "</row>"};
+    const char* figures[][5] = {{"7.6", "188", "99.2", "158", "48.9"}, {"7.7", "179", "91", "150", "45.1"},
+                                {"7.5", "133", "64.2", "121", "39.8"}};
+    for (int r = 4; r <= 6; ++r) {
+        const std::string n = std::to_string(r);
+        std::string row = "<row r=\"" + n + "\">" + text_cell("A" + n, "W-" + std::to_string(r - 3));
+        for (int c = 0; c < 5; ++c) row += number_cell(std::string(1, static_cast<char>('B' + c)) + n, figures[r - 4][c]);
+        rows.push_back(row + "</row>");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "rows stored last first" : "rows stored in order");
+        std::string xml;
+        for (std::size_t k = 0; k < rows.size(); ++k) xml += rows[reversed ? rows.size() - 1 - k : k];
+        const QString path = varonite::testing::write_any_reader_workbook(
+            dir, QStringLiteral("three_lines_%1.xlsx").arg(reversed), {varonite::testing::AnyReaderSheet{"Data", worksheet_xml(xml)}});
+        const std::vector<RoadAnswer> answers = every_workbook_road(path);
+        expect_review_answer(answers, {QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")},
+                             {QStringLiteral("Cl"), QStringLiteral("SO4"), QStringLiteral("Ca"), QStringLiteral("Na")}, {});
+        EXPECT_EQ(values_of(answers.back().dataset, QStringLiteral("Ca")), (std::vector<std::optional<double>>{158, 150, 121}));
+        for (std::size_t k = 0; k + 1 < answers.size(); ++k)
+            EXPECT_TRUE(answers[k].dataset.warnings.contains(
+                QStringLiteral("[Data] Rows 1 to 3 are the header: a column is named by its text in row 3, or in the rows "
+                               "above where row 3 has none.")))
+                << answers[k].dataset.warnings.join(u'\n').toStdString();
+    }
+}
+
 TEST(WorkbookQuickRoads, ADateInANumberColumnIsNamedAndASmallNumberShownAsADateIsRead)
 {
     QTemporaryDir dir;
