@@ -209,7 +209,9 @@ ContextReading judge_fluorine(const HeaderEvidence& header, const TableEvidence&
     return ContextReading::as_spelled;
 }
 
-bool writes_bare_fluorine(const HeaderEvidence& header) { return header.text == u"F"; }
+// The letter alone, or its abbreviation of fluoride ("Fl" among an ion chromatograph's
+// anions).
+bool writes_bare_fluorine(const HeaderEvidence& header) { return header.text == u"F" || header.text == u"Fl"; }
 
 ContextReading judge_bare_fluorine(const HeaderEvidence&, const TableEvidence& table)
 {
@@ -354,7 +356,7 @@ const std::vector<ContextRule>& context_rules()
         {"rare-earth-capitals", u"SM, LA, CE (a rare earth in capitals)", u"a text column (a sampling month, a code)",
          u"a water's ions beside it, no other rare earth, and no unit", u"the rare earth", writes_rare_earth_capitals,
          judge_rare_earth_capitals},
-        {"bare-fluorine", u"F", u"a water's fluoride, F-", u"a water's ions with its alkalinity beside it, or an ion chromatograph's anions (nitrate, chloride and sulfate)",
+        {"bare-fluorine", u"F, Fl", u"a water's fluoride, F-", u"a water's ions with its alkalinity beside it, or an ion chromatograph's anions (nitrate, chloride and sulfate)",
          u"no column (neither fluoride nor a foid)", writes_bare_fluorine, judge_bare_fluorine},
         {"end-member-symbol", u"ti, mg (an element's symbol alone in lower case)",
          u"a column of its own (a mineral's end-member)",

@@ -10,6 +10,7 @@
 #include "core/text_utils.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/missing_values.h"
+#include "data_io/recognition/context_rules.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
@@ -1250,10 +1251,13 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
         // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
         // is the fluoride.
-        // A header of two lines is its name's line over its unit's ("F | mg/L").
-        const auto lone_letters = [](const NormalizedField& f) {
+        // A header of two lines is its name's line over its unit's ("F | mg/L"); the
+        // fluoride's words are the rule's own ("F", "Fl").
+        const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
+        const auto lone_letters = [&](const NormalizedField& f) {
             return !f.canonical_name && f.display_name.size() <= 16
-                   && (normalize_column(f.display_name) == u"th" || detail::header_lines(f.display_name).name == u"F");
+                   && (normalize_column(f.display_name) == u"th"
+                       || bare_fluorine.writes(HeaderEvidence{detail::header_lines(f.display_name).name, {}, std::nullopt}));
         };
         const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), lone_letters);
         QStringList names;

@@ -528,6 +528,14 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
                    "F", "0.09", {.variable = "F-", .value = 0.09});
         both_sizes("a bare F beside a water's cations and chloride", {"Ca", "Mg", "Na", "Cl", "SO4"},
                    {"40", "12", "20", "35", "96"}, "F", "0.5", {.absent = "F-"});
+        // Fluoride abbreviated "Fl" takes the same evidence; a rock's modal fluorite "Fl"
+        // is no water's ion.
+        both_sizes("fluoride Fl in an anion block", {"Cl", "NO2", "NO3", "SO4"}, {"1.91", "2.90", "0.47", "1.11"}, "Fl",
+                   "0.08", {.variable = "F-", .value = 0.08});
+        both_sizes("fluoride Fl in a water", kWaterIons, kWaterValues, "Fl", "0.8", {.variable = "F-", .value = 0.8});
+        both_sizes("Fl beside a rock's oxides", kRockOxides, kRockValues, "Fl", "0.5", {.absent = "F-"});
+        both_sizes("Fl beside a water's cations and chloride", {"Ca", "Mg", "Na", "Cl", "SO4"},
+                   {"40", "12", "20", "35", "96"}, "Fl", "0.5", {.absent = "F-"});
     } else if (id == "northing") {
         out.push_back({id + ": Y beside X", table_of({"Sample", "X", "Y", "SiO2", "MgO"}, {"512300", "4123400", "50.1", "8.1"}),
                        {.absent = "Y"}});
