@@ -5,10 +5,12 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 
+#include "data_io/recognition/context_rules.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/bases.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace varonite {
@@ -68,6 +70,20 @@ void DatasetBuilder::find_element_columns()
             element->at_mass = true;
             _element_headers.insert(column, *element);
         }
+    }
+    // A light element at its mass ("Li7", "B11") is the element beside others written at
+    // their masses (the context rule "light-element-mass").
+    TableEvidence table;
+    table.several = _dataset.imported_columns.size() > 1;
+    table.elements_at_masses = static_cast<int>(std::count_if(
+        _element_headers.constBegin(), _element_headers.constEnd(), [](const ElementHeader& element) { return element.at_mass; }));
+    if (table.elements_at_masses == 0) return;
+    static const ContextRule& light = *context_rule("light-element-mass");
+    for (const QString& column : _dataset.imported_columns) {
+        if (named.contains(column) || _element_headers.contains(column) || _elements_named_alone.contains(column)) continue;
+        const HeaderEvidence header{trimmed(column), {}, std::nullopt};
+        if (!light.writes(header) || light.judge(header, table) != ContextReading::element) continue;
+        if (std::optional<ElementHeader> element = element_header(column, true)) _element_headers.insert(column, *element);
     }
 }
 

@@ -802,7 +802,7 @@ bool is_element_symbol(const QString& text)
     return symbols.contains(text);
 }
 
-std::optional<ElementHeader> element_header(const QString& header)
+std::optional<ElementHeader> element_header(const QString& header, bool light_masses)
 {
     const QString text = trimmed(header);
     if (text.isEmpty() || text.size() > 64) return std::nullopt;
@@ -899,14 +899,16 @@ std::optional<ElementHeader> element_header(const QString& header)
     // heads it ("Fe56", "Zn66", "Mo95 (ppm)"): the element, read as "Fe_ppm_m56" is,
     // only at the mass of one of its isotopes found in nature ("Fe50", "Co60" are none),
     // and from sodium's mass up: the light elements' masses ("Li7", "B11", "C13",
-    // "O18") head their isotope ratios as often, and an oxide typed with a zero ("Na20",
-    // "Li20") stands at no isotope's mass.
+    // "O18") head their isotope ratios as often (lithium, beryllium and boron are read at
+    // theirs where `light_masses` asks), and an oxide typed with a zero ("Na20", "Li20")
+    // stands at no isotope's mass.
     {
         qsizetype digits = letters;
         while (digits < head.size() && digits - letters < 3 && head[digits] >= u'0' && head[digits] <= u'9') ++digits;
         // With nothing after the mass a symbol in lower case is none ("c123"): it is told
         // by its first letter before any text is made.
-        if (letters >= 1 && letters <= 2 && digits - letters >= 2 && head[letters] != u'0'
+        if (letters >= 1 && letters <= 2 && (digits - letters >= 2 || (light_masses && digits - letters == 1))
+            && head[letters] != u'0'
             && (digits == head.size() || is_separator(head[digits])) && (digits < head.size() || head[0].isUpper())) {
             const QString written = head.left(letters);
             const int mass = head.mid(letters, digits - letters).toInt();
@@ -920,7 +922,10 @@ std::optional<ElementHeader> element_header(const QString& header)
             }
             const bool capitals = written != symbol && written == written.toUpper() && letters == 2;
             const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
-            if (mass >= 20 && words_fit && (written == symbol || capitals || lower_case) && is_element_symbol(symbol)
+            // The light elements a laser's or a mass spectrometer's export measures beside
+            // the others; carbon's, nitrogen's and oxygen's masses head their ratios.
+            const bool light = light_masses && (symbol == u"Li" || symbol == u"Be" || symbol == u"B");
+            if ((mass >= 20 || light) && (digits - letters >= 2 || light) && words_fit && (written == symbol || capitals || lower_case) && is_element_symbol(symbol)
                 && is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), mass)
                 && !other_oxide_keys().contains(oxide_key(head.left(digits))) && other_lines(unit))
                 return ElementHeader{symbol, std::move(unit), false, false, true};

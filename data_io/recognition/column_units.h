@@ -122,7 +122,10 @@ struct ElementHeader {
     bool solid_method = false;
     bool operator==(const ElementHeader&) const = default;
 };
-std::optional<ElementHeader> element_header(const QString& header);
+// `light_masses`: a light element at the mass of one of its isotopes ("Li7", "Be9",
+// "B11") is read too, which alone heads the isotope's ratio as often (the builder asks
+// so beside other elements written at their masses).
+std::optional<ElementHeader> element_header(const QString& header, bool light_masses = false);
 // The symbol of an element a header names by its written-out name alone ("Hierro",
 // "Níquel", "Boro"), which element_header does not read: beside a water's ions it is the
 // element, as its bare symbol is (DatasetBuilder::settle_element_units).

@@ -321,6 +321,20 @@ ContextReading judge_acid_neutralising_capacity(const HeaderEvidence&, const Tab
     return table.water && !table.alkalinity ? ContextReading::as_spelled : ContextReading::no_variable;
 }
 
+// A light element at the mass of one of its isotopes ("Li7", "Be9", "B11"), which alone
+// heads the isotope's ratio as often.
+bool writes_light_element_mass(const HeaderEvidence& header)
+{
+    if (header.text.size() > 24 || header.text.isEmpty() || !header.text.front().isLetter()) return false;
+    const std::optional<ElementHeader> light = element_header(header.text, true);
+    return light && light->at_mass && !element_header(header.text);
+}
+
+ContextReading judge_light_element_mass(const HeaderEvidence&, const TableEvidence& table)
+{
+    return table.several && table.elements_at_masses >= 3 ? ContextReading::element : ContextReading::as_spelled;
+}
+
 ContextReading judge_lower_case_symbol(const HeaderEvidence&, const TableEvidence& table)
 {
     // Three columns of the formula at least: one is a header's chance word.
@@ -362,6 +376,11 @@ const std::vector<ContextRule>& context_rules()
          u"a column of its own (a mineral's end-member)",
          u"a mineral's formula beside it: three columns of its cations, oxygens or sites (\"Si_cation\", \"Ti_M2\")",
          u"the element", writes_lower_case_symbol, judge_lower_case_symbol},
+        {"light-element-mass", u"Li7, Be9, B11, Li7 (ppm) (a light element at one of its isotopes' masses)",
+         u"the element, by its symbol and unit",
+         u"three elements or more written at their masses beside it, as a laser's or a mass spectrometer's export "
+         u"heads every element (\"Sc45\", \"La139\")",
+         u"a column of its own (the isotope's ratio as often)", writes_light_element_mass, judge_light_element_mass},
         {"anc", u"ANC, ANC (ueq/L), Acid neutralizing capacity",
          u"the water's alkalinity, read as HCO3 (in \u00b5eq/L where its header writes no unit)",
          u"a water's ions beside it and no other column of its alkalinity (bicarbonate, carbonate, an alkalinity)",

@@ -33,6 +33,7 @@ struct TableEvidence {
     bool own_northing = false;   // a northing of its own ("utm_y", "Northing")
     bool several = false;        // more than one header: a header alone has no neighbours
     int formula_columns = 0;     // columns of a mineral's formula: cations, oxygens, sites ("Si_cation", "Ti_M2")
+    int elements_at_masses = 0;  // elements written at the masses they were measured at ("Sc45", "La139")
 };
 
 // One header as a rule sees it.

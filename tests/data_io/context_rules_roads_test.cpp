@@ -536,6 +536,21 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
         both_sizes("Fl beside a rock's oxides", kRockOxides, kRockValues, "Fl", "0.5", {.absent = "F-"});
         both_sizes("Fl beside a water's cations and chloride", {"Ca", "Mg", "Na", "Cl", "SO4"},
                    {"40", "12", "20", "35", "96"}, "Fl", "0.5", {.absent = "F-"});
+    } else if (id == "light-element-mass") {
+        // A laser's export heads every element at its mass: lithium and boron among them
+        // are the elements; beside two such columns, a rock's oxides or a water's ions
+        // the light masses are kept under their headers, and carbon's mass never reads.
+        const std::vector<std::string> masses{"Sc45", "V51", "Cr53", "Co59"};
+        const std::vector<std::string> ppm{"25.1", "210", "2900", "110"};
+        both_sizes("lithium Li7 among elements at their masses", masses, ppm, "Li7", "3.1", {.variable = "Li", .value = 3.1});
+        both_sizes("boron B11 among elements at their masses", masses, ppm, "B11", "2.4", {.variable = "B", .value = 2.4});
+        both_sizes("beryllium Be9 (ppm) among elements at their masses", masses, ppm, "Be9 (ppm)", "0.2",
+                   {.variable = "Be", .value = 0.2});
+        both_sizes("Li7 beside two elements at their masses", {"Sc45", "V51"}, {"25.1", "210"}, "Li7", "3.1",
+                   {.absent = "Li", .kept = "Li7"});
+        both_sizes("Li7 beside a rock's oxides", kRockOxides, kRockValues, "Li7", "3.1", {.absent = "Li", .kept = "Li7"});
+        both_sizes("B11 in a water", kWaterIons, kWaterValues, "B11", "0.4", {.absent = "B", .kept = "B11"});
+        both_sizes("C13 among elements at their masses", masses, ppm, "C13", "1.1", {.absent = "C", .kept = "C13"});
     } else if (id == "northing") {
         out.push_back({id + ": Y beside X", table_of({"Sample", "X", "Y", "SiO2", "MgO"}, {"512300", "4123400", "50.1", "8.1"}),
                        {.absent = "Y"}});
