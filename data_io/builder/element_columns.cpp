@@ -55,6 +55,16 @@ void DatasetBuilder::find_element_columns()
             _element_headers.insert(column, *element);
             continue;
         }
+        // An isotope of an element no variable reads as an instrument's export heads it
+        // ("51  V  [ He ]", "54  Fe  [ He ] Conc. [ ppm ]"): the element at that mass.
+        if (const std::optional<InstrumentElement> isotope = instrument_element(shown_header(column))) {
+            ElementHeader element;
+            element.symbol = isotope->symbol;
+            element.unit = isotope->unit;
+            element.at_mass = true;
+            _element_headers.insert(column, element);
+            continue;
+        }
         if (std::optional<QString> symbol = element_name_alone(shown_header(column))) {
             _elements_named_alone.insert(column, *symbol);
             continue;

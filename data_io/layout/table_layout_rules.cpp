@@ -7,6 +7,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/file_name_units.h"
+#include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/instrument_families.h"
 #include "data_io/recognition/matching_key.h"
@@ -623,7 +624,10 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
     const auto names_variable = [&named](const QString& text) {
         if (text.isEmpty()) return false;
         if (const auto known = named.constFind(text); known != named.constEnd()) return *known;
-        const bool variable = names_a_column(text) && !detect_columns({text}).chemistry.empty();
+        // An instrument's isotope of an element no variable reads ("51  V  [ He ]") heads its
+        // group as a variable does.
+        const bool variable =
+            (names_a_column(text) && !detect_columns({text}).chemistry.empty()) || instrument_element(text).has_value();
         named.insert(text, variable);
         return variable;
     };

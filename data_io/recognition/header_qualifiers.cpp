@@ -264,7 +264,7 @@ QString with_gas_mode_bracketed(const QString& text)
     return text;
 }
 
-std::optional<QString> instrument_isotope(const QString& written)
+std::optional<QString> instrument_isotope(const QString& written, bool any_element = false)
 {
     if (written.size() > 96 || written.isEmpty()) return std::nullopt;
     const QString text = with_gas_mode_bracketed(written);
@@ -310,9 +310,16 @@ std::optional<QString> instrument_isotope(const QString& written)
     if (!explicit_form) return std::nullopt;
     // A bracketed number below six is a charge or a count, never an isotope's mass.
     if (mass.toInt() < 6) return std::nullopt;
-    // An element the tables know by its symbol ("Li", "Fe", "La").
-    const auto known = chemistry_of_key().constFind(symbol.toLower());
-    if (known == chemistry_of_key().constEnd() || *known != symbol) return std::nullopt;
+    // An element the tables know by its symbol ("Li", "Fe", "La"); asked of any element,
+    // one found in nature at one of its isotopes' masses.
+    if (any_element) {
+        if (!is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()),
+                                mass.toInt()))
+            return std::nullopt;
+    } else {
+        const auto known = chemistry_of_key().constFind(symbol.toLower());
+        if (known == chemistry_of_key().constEnd() || *known != symbol) return std::nullopt;
+    }
     QString out = symbol + QStringLiteral(" m") + mass + (standard ? QStringLiteral(" ISTD") : QString());
     // The brackets hold the cell's gas mode, or what the column gives: counts ("Ti49
     // [cps]") are no concentration, and a unit ("La139 [ppb]") is the column's.
@@ -372,6 +379,34 @@ QString with_iron_total_words(const QString& text)
 // its own after the element ("La m139_ppm"), as the qualified forms read it; an isotope
 // as an instrument's export heads it (instrument_isotope); a unit with a negative
 // exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
+std::optional<InstrumentElement> instrument_element(const QString& header)
+{
+    if (header.size() < 4 || header.size() > 120) return std::nullopt;
+    // Most headers are none, told by their first characters without a text made (a table
+    // of a million columns asks of each): the mass first, or an element's capital with
+    // its mass right after it or a bracket further on.
+    qsizetype start = 0;
+    while (start < header.size() && header[start].isSpace()) ++start;
+    if (start + 1 >= header.size()) return std::nullopt;
+    const char16_t lead = header[start].unicode();
+    const bool mass_first = lead >= u'0' && lead <= u'9';
+    const bool element_first = lead >= u'A' && lead <= u'Z'
+                               && (header[start + 1].isDigit() || (start + 2 < header.size() && header[start + 2].isDigit())
+                                   || header.contains(u'(') || header.contains(u'['));
+    if (!mass_first && !element_first) return std::nullopt;
+    // Written as the element, its mass tag and the unit in brackets ("V m51 (ppm)"); any
+    // other word after the mass (counts, an uncertainty, "ISTD") is no concentration.
+    const std::optional<QString> plain = instrument_isotope(header, true);
+    if (!plain) return std::nullopt;
+    const QStringList words = plain->split(u' ');
+    if (words.size() < 2) return std::nullopt;
+    if (words.size() == 2) return InstrumentElement{words.front(), std::nullopt};
+    const QString rest = words.mid(2).join(u' ');
+    if (rest.size() > 2 && rest.front() == u'(' && rest.back() == u')')
+        return InstrumentElement{words.front(), rest.mid(1, rest.size() - 2)};
+    return std::nullopt;
+}
+
 QString in_plain_form(const QString& header)
 {
     QString text = isotope_without_mass_resolution(with_iron_total_words(with_units_as_quotients(header)));

@@ -52,6 +52,15 @@ std::optional<EmissionLine> emission_line(const QString& header);
 // line as the element and what follows the line ("Ca 315.887-R* (mg/L)" "Ca (mg/L)"), a
 // unit with a negative exponent as its quotient; any other header as it is.
 QString in_plain_form(const QString& header);
+// An isotope as an instrument's export heads it, of any element found in nature at one
+// of its isotopes' masses ("51  V  [ He ]", "54  Fe  [ He ] Conc. [ ppm ]"): the element
+// and the unit the header gives (none: the table's). None for a column of counts, an
+// uncertainty or an internal standard, and for any other header.
+struct InstrumentElement {
+    QString symbol;
+    std::optional<QString> unit;
+};
+std::optional<InstrumentElement> instrument_element(const QString& header);
 // Whether a header's words (or a bracket's) say its column holds something other than a
 // value: an uncertainty, a limit, counts, a flag ("Conc. RSD", "CPS", "2SE", "[DL]").
 bool says_no_value(QStringView text);

@@ -161,6 +161,40 @@ TEST(LayoutFields, AnInstrumentExportReadsEachConcentrationUnderItsIsotopeOnEver
     }
 }
 
+// The same export's metals that no variable reads ("51  V  [ He ]", "54  Fe  [ He ]"):
+// each concentration is the element in its unit, in a header of one line or of two; the
+// internal standard's counts and a mass no isotope of the element has are no element.
+TEST(LayoutFields, AnInstrumentExportsMetalsAreTheElementsUnderTheirIsotopes)
+{
+    const std::vector<Rows> tables{
+        {{"Sample", "51  V  [ He ]", "54  Fe  [ He ]", "139  La  [ He ]", "115  In ( ISTD )  [ He ]", "50  Fe  [ He ]"},
+         {"Sample Name", "Conc. [ ppm ]", "Conc. [ ppm ]", "Conc. [ ppm ]", "CPS", "Conc. [ ppm ]"},
+         {"W-1", "0.0012", "0.215", "0.51", "812345", "0.3"},
+         {"W-2", "0.0016", "0.284", "0.73", "809876", "0.4"}},
+        {{"Sample", "51  V  [ He ]", "54  Fe  [ He ]", "139  La  [ He ]", "115  In ( ISTD )  [ He ]", "50  Fe  [ He ]"},
+         {"W-1", "0.0012", "0.215", "0.51", "812345", "0.3"},
+         {"W-2", "0.0016", "0.284", "0.73", "809876", "0.4"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows& rows : tables) {
+        SCOPED_TRACE(n == 0 ? "a header of two lines" : "a header of one line");
+        const Files files = write_table(dir, QStringLiteral("metals_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W-1"), QStringLiteral("W-2")}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("V")), 0.0012);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("Fe")), 0.284);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("La")), 0.73);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("In")), std::nullopt);
+            }
+        }
+    }
+}
+
 TEST(LayoutFields, ASecondColumnThatNamesTheSamplesIsKeptAsTextInEveryLanguage)
 {
     const std::pair<const char*, const char*> pairs[] = {
