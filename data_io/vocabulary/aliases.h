@@ -154,6 +154,11 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Kobalt", "Co"}, {"Molybdan", "Mo"}, {"Molybdene", "Mo"}, {"Molybdeen", "Mo"}, {"Molybden", "Mo"},
     {"Antimon", "Sb"}, {"Antimoine", "Sb"}, {"Antimoon", "Sb"}, {"Tallio", "Tl"}, {"Berillio", "Be"},
     {"Zinn", "Sn"}, {"Etain", "Sn"}, {"Stagno", "Sn"}, {"Tenn", "Sn"}, {"Uran", "U"}, {"Titan", "Ti"},
-    {"Titane", "Ti"}, {"Cromio", "Cr"}};
+    {"Titane", "Ti"}, {"Cromio", "Cr"},
+    // Bromide and iodide by their ion's names, as a water's laboratory reports them
+    // ("Bromide (mg/L)", "Brometo Total"): the element's amount, as no variable reads
+    // either ion.
+    {"Bromide", "Br"}, {"Bromuro", "Br"}, {"Brometo", "Br"}, {"Bromure", "Br"}, {"Bromid", "Br"},
+    {"Iodide", "I"}, {"Yoduro", "I"}, {"Ioduro", "I"}, {"Iodeto", "I"}, {"Iodure", "I"}, {"Iodid", "I"}};
 
 }  // namespace varonite

@@ -195,6 +195,10 @@ TEST(ElementColumns, AHeaderIsAnElementsOnlyWhereItsWordsAreASymbolAndAUnit)
         {"Zinc", std::nullopt},                                     // a name alone
         {"Aluminum (\u00b5g/g dry)", ElementHeader{"Al", QStringLiteral("\u00b5g/g")}},  // a name with its unit
         {"Barium_Total", ElementHeader{"Ba", std::nullopt}},        // and the part measured
+        {"Bromide (mg/L)", ElementHeader{"Br", QStringLiteral("mg/L")}},  // a halide by its ion's name
+        {"Brometo Total", ElementHeader{"Br", std::nullopt}},
+        {"Iodide (ug/L)", ElementHeader{"I", QStringLiteral("\u00b5g/L")}},
+        {"Bromide", std::nullopt},                                  // alone, as any name
         {"Iron Formation", std::nullopt},                           // a name in prose
         {"Tin_Can", std::nullopt},
         {"zn_ppm", ElementHeader{"Zn", QStringLiteral("ppm")}},     // lower case before its unit
