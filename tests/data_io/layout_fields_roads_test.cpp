@@ -195,6 +195,38 @@ TEST(LayoutFields, AnInstrumentExportsMetalsAreTheElementsUnderTheirIsotopes)
     }
 }
 
+// A water laboratory's report names its columns on one line and their units on the next:
+// a column no variable reads ("NPOC", "TN") keeps its name beside its unit, never the unit
+// alone, while the ions under theirs are read in it.
+TEST(LayoutFields, ANameNoVariableReadsOverItsUnitKeepsItsName)
+{
+    const Rows rows{{"", "NPOC", "TN", "Ca", "Mg", "Na", "Cl", "SO4"},
+                    {"Sample ID", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L"},
+                    {"W-1", "3.7", "2.5", "94", "97", "586", "968", "240"},
+                    {"W-2", "3.6", "1.0", "58", "88", "371", "454", "73"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("report"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W-1"), QStringLiteral("W-2")}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), 94);
+            // Under its name and its unit, as the road joins a header's two lines
+            // ("NPOC (mg/L)", the review's "NPOC | mg/L").
+            const auto named = [&](const Sample& sample, const char* name) -> std::optional<double> {
+                for (const auto& [key, value] : sample.chemistry)
+                    if (key.startsWith(QLatin1String(name)) && key.contains(QStringLiteral("mg/L"))) return value;
+                return std::nullopt;
+            };
+            EXPECT_EQ(named(*samples[1], "NPOC"), 3.6);
+            EXPECT_EQ(named(*samples[0], "TN"), 2.5);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("mg/L")), std::nullopt);
+        }
+    }
+}
+
 TEST(LayoutFields, ASecondColumnThatNamesTheSamplesIsKeptAsTextInEveryLanguage)
 {
     const std::pair<const char*, const char*> pairs[] = {
