@@ -809,7 +809,7 @@ std::optional<ElementHeader> element_header(const QString& header, bool light_ma
     // A header written over several lines and joined: the symbol, then its unit and the
     // row of limits under it ("Li | ppb | 0.08 ppb").
     // A monatomic ion with its charge in brackets, as an ion chromatograph writes it
-    // ("Br(-)"), or a halide with its bare sign, as a water laboratory heads it ("Br-"):
+    // ("Br(-)"), or with its bare charge, as a water laboratory heads it ("Br-", "Sr2+"):
     // the element, in the table's unit.
     // Headers by the million pass here (a table of a million columns): an ion's texts
     // are made only for a header that starts with its symbol.
@@ -821,7 +821,7 @@ std::optional<ElementHeader> element_header(const QString& header, bool light_ma
             const QString symbol = written_symbol.toString();
             const QString charge = QString::fromLatin1(ion.charge);
             const QString after = text.mid(symbol.size()).trimmed();
-            if (after != u'(' + charge + u')' && (charge != u"-" || after != charge)) continue;
+            if (after != u'(' + charge + u')' && after != charge) continue;
             ElementHeader element{symbol, std::nullopt};
             element.at_mass = true;
             return element;

@@ -59,6 +59,8 @@ const std::vector<MonatomicIon>& monatomic_ions()
     static const std::vector<MonatomicIon> ions{
         {"F", "-"},   {"Cl", "-"},  {"Br", "-"},  {"I", "-"},   {"Li", "+"},  {"Na", "+"},  {"K", "+"},
         {"Rb", "+"},  {"Cs", "+"},  {"Be", "2+"}, {"Mg", "2+"}, {"Ca", "2+"}, {"Sr", "2+"}, {"Ba", "2+"},
+        // Metals of one oxidation state in a water too.
+        {"Al", "3+"}, {"Zn", "2+"}, {"Cd", "2+"},
     };
     return ions;
 }

@@ -49,9 +49,10 @@ const std::vector<const char*>& mass_resolution_marks();
 
 // An ion chromatograph writes each ion with its charge after it, in brackets ("Br(-)",
 // "SO4(2-)", "Na(+)"). A monatomic ion whose element has only this one ion in a water
-// is the element, as its bare symbol is: the halides and the alkali and alkaline-earth
-// metals. An element of several ions ("Fe(2+)", "Fe(3+)") is one species of it, no
-// concentration of the element.
+// is the element, as its bare symbol is: the halides, the alkali and alkaline-earth
+// metals, and aluminium, zinc and cadmium, of one oxidation state. A water laboratory
+// writes the charge bare as well ("Br-", "Sr2+", "Al3+"). An element of several ions
+// ("Fe(2+)", "Fe3+", "As3+") is one species of it, no concentration of the element.
 struct MonatomicIon {
     const char* symbol;
     const char* charge;  // as written inside the brackets

@@ -280,7 +280,9 @@ TEST(InstrumentLabels, AChargeNamesAnElementOfOneIonOnly)
     };
     for (const Case& c : std::vector<Case>{{"Br(-)", "Br"}, {"I(-)", "I"}, {"Sr(2+)", "Sr"},
                                            {"Li(+)", "Li"}, {"Fe(2+)", ""}, {"Fe(3+)", ""}, {"Br(2-)", ""},
-                                           {"Sr(+)", ""}, {"Br-", "Br"}, {"I-", "I"}}) {
+                                           {"Sr(+)", ""}, {"Br-", "Br"}, {"I-", "I"}, {"Sr2+", "Sr"},
+                                           {"Li+", "Li"}, {"Al3+", "Al"}, {"Zn2+", "Zn"}, {"Fe3+", ""},
+                                           {"As3+", ""}, {"Sr+", ""}, {"Al(3+)", "Al"}}) {
         SCOPED_TRACE(c.header);
         const std::optional<ElementHeader> element = element_header(QString::fromLatin1(c.header));
         ASSERT_EQ(element.has_value(), *c.symbol != 0);
