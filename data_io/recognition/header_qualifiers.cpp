@@ -383,16 +383,19 @@ std::optional<InstrumentElement> instrument_element(const QString& header)
 {
     if (header.size() < 4 || header.size() > 120) return std::nullopt;
     // Most headers are none, told by their first characters without a text made (a table
-    // of a million columns asks of each): the mass first, or an element's capital with
-    // its mass right after it or a bracket further on.
+    // of a million columns asks of each): the mass first, or an element's capital with a
+    // bracket further on, or with its mass right after its symbol and a gas mode's word
+    // after a space ("Zn64 He Conc.").
     qsizetype start = 0;
     while (start < header.size() && header[start].isSpace()) ++start;
-    if (start + 1 >= header.size()) return std::nullopt;
+    if (start + 2 >= header.size()) return std::nullopt;
+    const auto ascii_digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     const char16_t lead = header[start].unicode();
     const bool mass_first = lead >= u'0' && lead <= u'9';
+    const QChar second = header[start + 1];
+    const bool massed = ascii_digit(second) || (second >= u'a' && second <= u'z' && ascii_digit(header[start + 2]));
     const bool element_first = lead >= u'A' && lead <= u'Z'
-                               && (header[start + 1].isDigit() || (start + 2 < header.size() && header[start + 2].isDigit())
-                                   || header.contains(u'(') || header.contains(u'['));
+                               && (header.contains(u'(') || header.contains(u'[') || (massed && header.contains(u' ')));
     if (!mass_first && !element_first) return std::nullopt;
     // Written as the element, its mass tag and the unit in brackets ("V m51 (ppm)"); any
     // other word after the mass (counts, an uncertainty, "ISTD") is no concentration.
