@@ -644,17 +644,14 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
         if (is_number(l)) return std::nullopt;
         if (!u.isEmpty()) {
             group = names_variable(u) ? u : QString();
-            // An element no variable reads ("Al", "V" of a water laboratory's metals) over
-            // its unit is the element in that unit, as a variable over its unit is.
+            // A name no variable reads over its unit keeps its name, with the unit beside it
+            // (a laboratory's "NPOC" over "mg/L"): the unit alone names no column. An
+            // element's ("Al", "V" of a water laboratory's metals) is the element in that
+            // unit, as a variable over its unit is.
             if (group.isEmpty() && !l.isEmpty() && unit_of_header_text(l) && !names_variable(l)) {
                 if (const std::optional<ElementHeader> element = element_header(u);
-                    element && !element->unit && !element->bare_capitals) {
+                    element && !element->unit && !element->bare_capitals)
                     ++variables;
-                    combined.append(u + QStringLiteral(" (") + l + u')');
-                    continue;
-                }
-                // Any other name over its unit (a laboratory's "NPOC" over "mg/L") keeps its
-                // name, with the unit beside it: the unit alone names no column.
                 combined.append(u + QStringLiteral(" (") + l + u')');
                 continue;
             }

@@ -925,7 +925,8 @@ std::optional<ElementHeader> element_header(const QString& header, bool light_ma
             // The light elements a laser's or a mass spectrometer's export measures beside
             // the others; carbon's, nitrogen's and oxygen's masses head their ratios.
             const bool light = light_masses && (symbol == u"Li" || symbol == u"Be" || symbol == u"B");
-            if ((mass >= 20 || light) && (digits - letters >= 2 || light) && words_fit && (written == symbol || capitals || lower_case) && is_element_symbol(symbol)
+            if ((mass >= 20 || light) && (digits - letters >= 2 || light) && words_fit
+                && (written == symbol || capitals || lower_case) && is_element_symbol(symbol)
                 && is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), mass)
                 && !other_oxide_keys().contains(oxide_key(head.left(digits))) && other_lines(unit))
                 return ElementHeader{symbol, std::move(unit), false, false, true};

@@ -374,11 +374,6 @@ QString with_iron_total_words(const QString& text)
 
 }  // namespace
 
-// A header whose first word is an element with the mass it was measured at, followed by
-// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
-// its own after the element ("La m139_ppm"), as the qualified forms read it; an isotope
-// as an instrument's export heads it (instrument_isotope); a unit with a negative
-// exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
 std::optional<InstrumentElement> instrument_element(const QString& header)
 {
     if (header.size() < 4 || header.size() > 120) return std::nullopt;
@@ -410,6 +405,11 @@ std::optional<InstrumentElement> instrument_element(const QString& header)
     return std::nullopt;
 }
 
+// A header whose first word is an element with the mass it was measured at, followed by
+// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
+// its own after the element ("La m139_ppm"), as the qualified forms read it; an isotope
+// as an instrument's export heads it (instrument_isotope); a unit with a negative
+// exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
 QString in_plain_form(const QString& header)
 {
     QString text = isotope_without_mass_resolution(with_iron_total_words(with_units_as_quotients(header)));

@@ -1253,7 +1253,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         // is the fluoride.
         // A header of two lines is its name's line over its unit's ("F | mg/L"); the
         // fluoride's words are the rule's own ("F", "Fl").
-        const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
+        static const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
         const auto lone_letters = [&](const NormalizedField& f) {
             return !f.canonical_name && f.display_name.size() <= 16
                    && (normalize_column(f.display_name) == u"th"

@@ -1202,31 +1202,27 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
             return cells;
         };
-        if (std::optional<TwoLineHeader> combined =
-                two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+        // The header's names taken into the row under it, which becomes the header.
+        const auto take_line_below = [&](const TwoLineHeader& combined) {
             QStringList& lower = matrix[header + 1];
-            grouped_lines = combined->grouped;
-            for (const auto& [column, text] : combined->names) {
+            for (const auto& [column, text] : combined.names) {
                 while (lower.size() <= column) lower.append(QString());
                 lower[static_cast<qsizetype>(column)] = text;
             }
             ++header;
-            header_lines = 2;
+            ++header_lines;
+        };
+        if (std::optional<TwoLineHeader> combined =
+                two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+            grouped_lines = combined->grouped;
+            take_line_below(*combined);
             // A third line names the columns once more, as the streamed read takes it.
             if (!grouped_lines && header + 1 < matrix.size()
-                && (row_numbers.size() != matrix.size() || row_numbers[header] + 1 == row_numbers[header + 1])) {
+                && (row_numbers.size() != matrix.size() || row_numbers[header] + 1 == row_numbers[header + 1]))
                 if (std::optional<TwoLineHeader> third =
                         two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]));
-                    third && !third->grouped) {
-                    QStringList& names = matrix[header + 1];
-                    for (const auto& [column, text] : third->names) {
-                        while (names.size() <= column) names.append(QString());
-                        names[static_cast<qsizetype>(column)] = text;
-                    }
-                    ++header;
-                    header_lines = 3;
-                }
-            }
+                    third && !third->grouped)
+                    take_line_below(*third);
         } else if (header > 0
                    && (row_numbers.size() != matrix.size() || row_numbers[header - 1] + 1 == row_numbers[header])) {
             std::map<std::int64_t, QString> above = by_column(matrix[header - 1]);
