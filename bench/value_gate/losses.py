@@ -9,7 +9,8 @@ sample holds that the tree's holds no more, or holds otherwise, is traced to the
 
   mends   a row the truth names no analysis, its sample or its values left out ("no analysis");
           a figure the truth names a code for no value, `missing` ("code");
-          a column the truth names no variable (text, coord, other, skip) ("no variable");
+          a column the truth names no variable (text, coord, other, skip) ("no variable"), also
+          of a sample of a judged table that no row found (a blank's row of times alone);
           a value the base stored under a variable the cell is not ("wrong reading");
           a long table's value of none of its analysis's lines but another analysis's: the base's
           sample held several analyses ("another analysis"); and where two tables of the truth lie
@@ -203,6 +204,10 @@ def road_losses(file, road, base_samples, tree_samples, tally):
                             tally.add(file, road, where, "wrong reading",
                                       f"row {row[1]} {sample['name']} | {key} -> {moved}: {value!r}")
                     continue
+            if row is None and now is None and key in sample.get("no_variable_keys", ()):
+                # A column the truth names no variable, of a table it judges: its value is none.
+                tally.add(file, road, key, "no variable", f"{sample['name']} | {key}: {value!r}")
+                continue
             if row is None:
                 kind = "value lost" if now is None else "value changed"
                 example = f"{sample['name']} | {key}: {value!r}" + ("" if now is None else f" -> {now!r}")

@@ -53,13 +53,16 @@ def column_letters(n):
 class Grid:
     """Cells by (row, column), both from 1."""
 
-    def __init__(self, name, cells, state="visible", percent=frozenset()):
+    def __init__(self, name, cells, state="visible", percent=frozenset(), clock=frozenset()):
         self.name = name
         self.cells = cells
         self.state = state
         # The number cells a percent format shows a hundred times their value (0.0372 as
         # 3.72%), by (row, column): the figure a reader of what the sheet shows may store.
         self.percent = percent
+        # The fractions of a day a time-of-day format shows as that time ("08:40"), by (row,
+        # column): a time, which a reader of what the sheet shows stores as its text.
+        self.clock = clock
         self.max_row = max((r for r, _ in cells), default=0)
         self.max_col = max((c for _, c in cells), default=0)
 
@@ -142,6 +145,37 @@ def _percent_styles(styles):
     return out
 
 
+def _clock_styles(styles):
+    """The indexes of the cell formats that show a time of day alone: the built-in 18 to 21 and
+    45 ("h:mm AM/PM" ... "mm:ss"), or a format code that writes hours or seconds and neither a
+    year nor a day, outside its quoted texts and escapes and not as an elapsed time ("[h]")."""
+    if not styles:
+        return set()
+    root = ET.fromstring(styles)
+    clock_formats = {18, 19, 20, 21, 45}
+    for fmt in root.iter(f"{{{MAIN_NS}}}numFmt"):
+        code = re.sub(r'"[^"]*"|\\.', "", fmt.get("formatCode", "")).split(";")[0]
+        if re.search(r"\[(h|hh|m|mm|s|ss)\]", code, re.I):
+            continue
+        code = re.sub(r"\[[^\]]*\]", "", code).lower()
+        if re.search(r"[hs]", code) and not re.search(r"[yd]", code):
+            try:
+                clock_formats.add(int(fmt.get("numFmtId")))
+            except (TypeError, ValueError):
+                pass
+        elif fmt.get("numFmtId", "").isdigit():
+            clock_formats.discard(int(fmt.get("numFmtId")))
+    out = set()
+    xfs = root.find(f"{{{MAIN_NS}}}cellXfs")
+    for index, xf in enumerate(xfs.iter(f"{{{MAIN_NS}}}xf") if xfs is not None else ()):
+        try:
+            if int(xf.get("numFmtId", "0")) in clock_formats:
+                out.add(str(index))
+        except ValueError:
+            pass
+    return out
+
+
 def read_xlsx(path, sheet_names=None):
     grids = {}
     with zipfile.ZipFile(path) as package:
@@ -162,6 +196,8 @@ def read_xlsx(path, sheet_names=None):
             if rel.get("Type", "").endswith("/styles"):
                 styles_part = targets[rel.get("Id")]
         percent_styles = _percent_styles(part(styles_part) if styles_part else None)
+        # A number a time-of-day format shows is that time: a fraction of a day, below 1.
+        clock_styles = _clock_styles(part(styles_part) if styles_part else None)
         shared = []
         strings = part("xl/sharedStrings.xml")
         if strings:
@@ -178,6 +214,7 @@ def read_xlsx(path, sheet_names=None):
             data = part(target) if target else None
             cells = {}
             percent = set()
+            clock = set()
             if data:
                 row_number = 0
                 for _, element in ET.iterparse(io.BytesIO(data), events=("end",)):
@@ -214,8 +251,10 @@ def read_xlsx(path, sheet_names=None):
                         cells[(row_number, col)] = value
                         if isinstance(value, float) and element.get("s") in percent_styles:
                             percent.add((row_number, col))
+                        if isinstance(value, float) and 0 <= value < 1 and element.get("s") in clock_styles:
+                            clock.add((row_number, col))
                     element.clear()
-            grids[name] = Grid(name, cells, sheet.get("state", "visible"), frozenset(percent))
+            grids[name] = Grid(name, cells, sheet.get("state", "visible"), frozenset(percent), frozenset(clock))
     return grids
 
 

@@ -414,6 +414,11 @@ class TableView:
     def cell(self, record, field):
         return self.grid.get(field, record) if self.turned else self.grid.get(record, field)
 
+    def shown_as_clock(self, record, field):
+        """Whether the cell is a fraction of a day a time-of-day format shows as that time."""
+        clock = getattr(self.grid, "clock", ())
+        return ((field, record) if self.turned else (record, field)) in clock
+
     def shown_as_percent(self, record, field):
         """Whether the cell's percent format shows it a hundred times its value."""
         percent = getattr(self.grid, "percent", ())
@@ -594,6 +599,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 if truth is not None and truth.kind == "var":
                     zeros.append(truth.var)
                 continue
+            # A time of day is stored as its text ("08:40:00"): no figure a sample holds.
+            if view.shown_as_clock(record, field):
+                continue
             keys = {value_key(value)}
             if expected is not None:
                 keys.add(value_key(expected))
@@ -695,8 +703,12 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     limits_of = collections.defaultdict(list)
     for record, field, value, expected, exact in below_limits:
         limits_of[record].append((field, value, expected, exact))
+    # The headers of the columns the truth names no variable: a sample no row found (its row
+    # holds no figure, a blank's times of day alone) loses no variable's value under them.
+    no_variable_keys = frozenset(text for _, text, truth in placed if truth.kind != "var")
     for sample in samples:
         sample["judged"] = True
+        sample["no_variable_keys"] = no_variable_keys
     for record, is_analysis, cells in records:
         if record not in matched:
             continue

@@ -3,6 +3,7 @@
 // the cells that gave no value.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/readers/workbook_rules.h"
 
 #include <algorithm>
 
@@ -102,6 +103,7 @@ bool DatasetBuilder::number_cell_shows_a_point() const
         }
     return false;
 }
+
 
 double DatasetBuilder::plain_number(std::size_t row, int column)
 {
@@ -545,8 +547,13 @@ void DatasetBuilder::read_chemistry_cell(RowWork& work, std::size_t row, std::in
     // variable's name keeps its text too. One whose reading the column's mark decides
     // is read so only as a decimal.
     char separator = 0;
-    if (const double number = _table.plain_figure(row, chemistry.index, &separator);
-        !std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+    double number = _table.plain_figure(row, chemistry.index, &separator);
+    // A worksheet's figure that a time-of-day format was laid on by a slip is read as that
+    // time ("08:40:00"), which the column's value is the fraction of a day of, as the
+    // review reads a variable's field: to the microsecond the time keeps.
+    if (std::isnan(number) && _table.may_hold_number_cells())
+        number = fraction_of_day(_table.cell(row, chemistry.index, chemistry.column)).value_or(number);
+    if (!std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
         // The table's code for no value is none.
         if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
             ++work.missing_codes[c];

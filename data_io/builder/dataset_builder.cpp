@@ -123,6 +123,7 @@ Dataset DatasetBuilder::build()
             arguments.leading_warnings = _dataset.warnings;
             for (const QString& warning : pivot->warnings) arguments.leading_warnings.append(warning_text(warning));
             arguments.row_numbers = std::move(pivot->row_numbers);
+            arguments.name_indices.clear();
             // A recipe's fields are the lines' columns, not the analyses' parameters.
             arguments.columns_kept_apart.clear();
             arguments.column_units = {};
@@ -1278,7 +1279,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
             ++work.blank_rows;
             return std::nullopt;
         }
-        return generated_sample_name(_generated_base, data_index);
+        return generated_name(data_index);
     }
     identifier_text = _table.cell(row, _identifier_index, _identifier_column);
     if (!identifier_text.isEmpty()) {
@@ -1320,7 +1321,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
             ++work.unnamed_rows;
             work.first_unnamed_row = std::min(work.first_unnamed_row, row);
             work.last_unnamed_row = std::max(work.last_unnamed_row, row);
-            return generated_sample_name(_generated_base, data_index);
+            return generated_name(data_index);
         }
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
@@ -1328,7 +1329,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
                                                   {row_number(data_index)}, data_index)});
         return std::nullopt;
     }
-    QString name = generated_sample_name(_generated_base, data_index);
+    QString name = generated_name(data_index);
     if (writes_warning(work, kReplacedIdentifierWarning, row))
         work.warnings->push_back({row, kReplacedIdentifierWarning,
                                   row_finding(FindingCode::ReplacedIdentifier,
@@ -1375,6 +1376,7 @@ std::optional<Dataset> dataset_of_copies(CellTable& table, const DatasetFromRows
         HeaderKeyedRows rows;
         DatasetFromRowsArguments part = arguments;
         part.row_numbers.clear();
+        part.name_indices.clear();
         if (g > 0) {
             part.leading_warnings.clear();
             part.another_table_at = nullptr;
@@ -1389,6 +1391,7 @@ std::optional<Dataset> dataset_of_copies(CellTable& table, const DatasetFromRows
             for (const auto& [key, p] : columns) row.insert({key, cell(r, p)});
             rows.push_back(std::move(row));
             part.row_numbers.push_back(number_of_row(r));
+            if (r < arguments.name_indices.size()) part.name_indices.push_back(arguments.name_indices[r]);
         }
         if (rows.empty()) continue;
         CellTable copy(rows);

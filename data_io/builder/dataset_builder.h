@@ -49,6 +49,10 @@ struct DatasetFromRowsArguments {
     // Or, when given, the row number of each row (a worksheet's rows, where blank rows
     // between the records are no rows of the table).
     std::vector<std::int64_t> row_numbers = {};
+    // Where given, the number each row's generated name carries ("Hoja_1_050"): a
+    // worksheet's rows under the header as the quick roads count them, where the table
+    // holds only the rows of records. Else the row's place in the table.
+    std::vector<std::int64_t> name_indices = {};
     // Set by a confirmed recipe: columns that are never read as a variable (the
     // review's auxiliary fields), the unit each variable's column is given in (which
     // converts as a header's unit form would), and the header each column had in the

@@ -528,6 +528,14 @@ private:
         return data_index - 1 + _arguments.first_row_number;
     }
     QString row_number(std::int64_t data_index) const { return QString::number(row_number_of(data_index)); }
+    // The name a row of a data index takes where it has none of its own.
+    QString generated_name(std::int64_t data_index) const
+    {
+        const std::vector<std::int64_t>& indices = _arguments.name_indices;
+        if (data_index >= 1 && static_cast<std::size_t>(data_index) <= indices.size())
+            return generated_sample_name(_generated_base, indices[static_cast<std::size_t>(data_index - 1)]);
+        return generated_sample_name(_generated_base, data_index);
+    }
 
     // Rows below the last analysis that hold nothing but one text are notes; the first
     // of them (the table's size when there are none) and what they say.

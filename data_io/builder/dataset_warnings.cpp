@@ -911,13 +911,13 @@ void DatasetBuilder::warn_unnamed_rows(const std::vector<std::unique_ptr<RowWork
     const auto index = [](std::size_t row) { return static_cast<std::int64_t>(row) + 1; };
     if (count == 1) {
         warn(QStringLiteral("Row %1 holds values but no sample name and was named %2.")
-                 .arg(row_number(index(first)), generated_sample_name(_generated_base, index(first))));
+                 .arg(row_number(index(first)), generated_name(index(first))));
         return;
     }
     warn(QStringLiteral("%1 rows hold values but no sample name and were given generated names, from %2 (row %3) to "
                         "%4 (row %5).")
-             .arg(grouped_digits(count), generated_sample_name(_generated_base, index(first)), row_number(index(first)),
-                  generated_sample_name(_generated_base, index(last)), row_number(index(last))));
+             .arg(grouped_digits(count), generated_name(index(first)), row_number(index(first)),
+                  generated_name(index(last)), row_number(index(last))));
 }
 
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)

@@ -7,6 +7,7 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/row_rules.h"
+#include "data_io/readers/workbook_rules.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
@@ -115,7 +116,10 @@ public:
                     const double parsed = parse_number(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
                     if (!std::isnan(parsed)) number = parsed;
                 }
-                if (number) ++result.numbers;
+                // A time of day is a clock's reading, as a number is a measure: no name.
+                const bool clock = !number && (bytes.size() == 8 || bytes.size() == 15) && bytes[2] == ':'
+                                   && fraction_of_day(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                if (number || clock) ++result.numbers;
             }
             const std::uint32_t hash = static_cast<std::uint32_t>(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
             std::size_t slot = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull >> 20) & mask;

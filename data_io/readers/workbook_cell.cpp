@@ -477,6 +477,23 @@ const WorkbookCell* SheetGrid::cell(std::int64_t row, std::int64_t column) const
     return &_data->fields.cells[it->second];
 }
 
+bool SheetGrid::holds_cells_in_row(std::int64_t row) const
+{
+    if (row < 0 || row > 0xffffffffLL) return false;
+    const std::uint64_t first = position_key(row, 0);
+    const std::uint64_t past = position_key(row + 1, 0);
+    if (_data->row_major) {
+        const auto& cells = _data->fields.cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), first, [](const WorkbookCell& c, std::uint64_t k) {
+            return position_key(c.row(), c.column()) < k;
+        });
+        return it != cells.end() && position_key(it->row(), it->column()) < past;
+    }
+    const auto& index = _data->position_index;
+    auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(first, std::uint32_t{0}));
+    return it != index.end() && it->first < past;
+}
+
 const WorkbookCell* SheetGrid::cell_by_coordinate(const QString& coordinate) const
 {
     QString letters;

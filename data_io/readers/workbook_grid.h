@@ -315,6 +315,8 @@ public:
     // Any state other than "visible" counts as hidden.
     bool is_hidden() const { return state() != QStringLiteral("visible"); }
     const WorkbookCell* cell(std::int64_t row, std::int64_t column) const;
+    // Whether any cell stands in the row, its value empty or not: a search, not a list.
+    bool holds_cells_in_row(std::int64_t row) const;
     // Letters and digits of the text, other characters dropped; "b$3" finds B3.
     // Raises InvalidValueError for letters outside A-Z and digits that are no integer.
     const WorkbookCell* cell_by_coordinate(const QString& coordinate) const;

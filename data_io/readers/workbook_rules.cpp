@@ -95,6 +95,40 @@ bool number_format_is_duration(const QString& format_code)
     return elapsed.match(first_section_without_literals(format_code)).hasMatch();
 }
 
+bool number_format_is_time_of_day(const QString& format_code)
+{
+    if (!number_format_is_date(format_code) || number_format_is_duration(format_code)) return false;
+    const QString section = first_section_without_literals(format_code).toLower();
+    return (section.contains(u'h') || section.contains(u's')) && !section.contains(u'y') && !section.contains(u'd');
+}
+
+std::optional<QString> time_of_day_text(double serial)
+{
+    if (!(serial >= 0.0 && serial < 1.0)) return std::nullopt;
+    const std::optional<SerialDateTime> parts = serial_date_time(serial, false);
+    // A fraction that rounds up to the next midnight is no time of the day it starts.
+    if (!parts || parts->date != QDate(1899, 12, 30)) return std::nullopt;
+    return scalar_text(WorkbookScalar(WorkbookTime{parts->microsecond_of_day}));
+}
+
+std::optional<double> fraction_of_day(QStringView text)
+{
+    if ((text.size() != 8 && text.size() != 15) || text[2] != u':' || text[5] != u':') return std::nullopt;
+    if (text.size() == 15 && text[8] != u'.') return std::nullopt;
+    std::int64_t parts[4] = {0, 0, 0, 0};
+    constexpr int starts[4] = {0, 3, 6, 9};
+    constexpr int widths[4] = {2, 2, 2, 6};
+    for (int p = 0; p < (text.size() == 15 ? 4 : 3); ++p)
+        for (int i = 0; i < widths[p]; ++i) {
+            const QChar c = text[starts[p] + i];
+            if (c < u'0' || c > u'9') return std::nullopt;
+            parts[p] = parts[p] * 10 + (c.unicode() - u'0');
+        }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    const std::int64_t micro = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000000 + parts[3];
+    return static_cast<double>(micro) / 86400e6;
+}
+
 std::optional<SerialDateTime> serial_date_time(double serial, bool date_1904, std::int64_t unit_microseconds)
 {
     if (!std::isfinite(serial)) return std::nullopt;
@@ -531,7 +565,10 @@ std::optional<double> early_date_serial(const WorkbookScalar& date, bool date_19
     if (date_1904) {
         days = QDate(1904, 1, 1).daysTo(day);
     } else {
-        days = day < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(day) : QDate(1899, 12, 30).daysTo(day);
+        // Day zero itself is no such day: a fraction of a day stays on it.
+        days = day == QDate(1899, 12, 30) ? 0
+               : day < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(day)
+                                          : QDate(1899, 12, 30).daysTo(day);
     }
     const double serial = static_cast<double>(days) + static_cast<double>(microseconds) / 86400e6;
     if (!(serial < FIRST_IMPORTED_DATE_SERIAL) || serial < 0.0) return std::nullopt;

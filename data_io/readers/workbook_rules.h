@@ -40,6 +40,16 @@ bool workbook_uses_1904(const QString* date1904);
 // holds an elapsed-time group; it is a date format as well.
 bool number_format_is_date(const QString& format_code);
 bool number_format_is_duration(const QString& format_code);
+// Whether a date format shows a time of day alone ("h:mm", "hh:mm:ss AM/PM", "mm:ss"):
+// hours or seconds, and neither a year nor a day.
+bool number_format_is_time_of_day(const QString& format_code);
+// The time of day a number shown in such a format holds ("08:40:00" for 0.36111): a
+// fraction of a day, from 0 to below 1. None for any other number, a day count that
+// the format shows the hours of.
+std::optional<QString> time_of_day_text(double serial);
+// The fraction of a day such a text holds ("08:40:00", with six decimals of a second
+// where they are not all 0); none for any other text.
+std::optional<double> fraction_of_day(QStringView text);
 
 // A serial day number split into whole days and a time of day counted in `unit`
 // microseconds (1 or 1000), rounded half to even, a full day carried into the days.

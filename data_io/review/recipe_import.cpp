@@ -293,6 +293,46 @@ void name_records_by_group_and_spot(const SheetGrid& sheet, const ImportRecipe& 
     }
 }
 
+// The time of a date of the date system's first day, the day a fraction of a day reads
+// as, in microseconds; none for another value.
+std::optional<std::int64_t> time_on_day_zero(const WorkbookScalar& value, bool date_1904)
+{
+    const QDate day_zero = date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    if (const WorkbookDateTime* at = std::get_if<WorkbookDateTime>(&value))
+        if (!at->utc_offset_seconds && at->date == day_zero) return at->microsecond_of_day;
+    if (const QDate* day = std::get_if<QDate>(&value); day && *day == day_zero) return 0;
+    return std::nullopt;
+}
+
+// The number each kept record's generated name carries, as the quick roads number a
+// sheet's rows under its header: every row that holds a cell counts, a row of empty
+// cells kept for their formatting too, which the review reads as no record (a row the
+// worksheet does not store counts for none). `records` are the sheet's lines of content
+// from `first_row` on, `kept` those kept as records: only the rows between them are
+// looked for cells.
+std::vector<std::int64_t> generated_name_indices(const SheetGrid& sheet, std::int64_t first_row,
+                                                 const std::vector<std::int64_t>& records,
+                                                 const std::vector<std::int64_t>& kept)
+{
+    std::vector<std::int64_t> indices;
+    indices.reserve(kept.size());
+    std::int64_t count = 0;     // rows with cells up to `line`
+    std::int64_t line = first_row - 1;
+    std::size_t k = 0;
+    for (const std::int64_t record : records) {
+        if (k == kept.size()) break;
+        for (std::int64_t row = line + 1; row < record; ++row)
+            if (sheet.holds_cells_in_row(row)) ++count;
+        ++count;
+        line = record;
+        if (kept[k] == record) {
+            indices.push_back(count);
+            ++k;
+        }
+    }
+    return indices;
+}
+
 // The dataset of a recipe; `cells_read`, when given, is called once nothing more is
 // read from `sheet` (or its workbook), before the samples are built.
 Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
@@ -376,8 +416,14 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                 }
                 WorkbookScalar value = _cell_value(cell, allow_uncached);
                 // A value of an analysis shown with a date format by a slip is its number.
-                if (field->role == u"chemistry")
+                if (field->role == u"chemistry") {
                     if (const std::optional<double> serial = early_date_serial(value, date_1904)) value = *serial;
+                } else if (const std::optional<std::int64_t> time = time_on_day_zero(value, date_1904);
+                           time && cell && number_format_is_time_of_day(cell->number_format())) {
+                    // A time of day alone is that time, as the quick roads read it, not a
+                    // time on the first day of the date system.
+                    value = scalar_text(WorkbookScalar(WorkbookTime{*time}));
+                }
                 const QString* text = std::get_if<QString>(&value);
                 if (!is_none(value) && !(text && text->isEmpty())) any = true;
                 // A cell shown as a percentage is the number it shows, its digits unchanged.
@@ -429,6 +475,10 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     }
     table.cells.resize(table.rows * width);
     table.number_cells.resize(table.rows * width);
+    std::vector<std::int64_t> name_indices;
+    if (by_rows)
+        name_indices =
+            generated_name_indices(sheet, recipe.header_start + recipe.header_depth, recipe.record_positions, row_numbers);
     table.marks.assign(width, DecimalMarkEvidence{});
     for (const std::vector<DecimalMarkEvidence>& marks : stretch_marks)
         for (std::size_t c = 0; c < width; ++c) table.marks[c] |= marks[c];
@@ -487,6 +537,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                                                      .options = options,
                                                      .leading_warnings = std::move(read_warnings),
                                                      .row_numbers = std::move(row_numbers),
+                                                     .name_indices = std::move(name_indices),
                                                      .columns_kept_apart = std::move(kept_apart),
                                                      .column_units = std::move(units),
                                                      .column_sources = std::move(sources),

@@ -371,12 +371,14 @@ std::optional<QString> LightSheetHandler::percentage_text() const
 std::optional<QString> LightSheetHandler::date_text() const
 {
     if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
-    if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
-        || (*date_styles)[static_cast<std::size_t>(_style_index)] != kShownAsDate)
-        return std::nullopt;
+    if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())) return std::nullopt;
+    const char shown = (*date_styles)[static_cast<std::size_t>(_style_index)];
+    if (shown != kShownAsDate && shown != kShownAsTimeOfDay) return std::nullopt;
     double serial = 0.0;
     const auto [ptr, ec] = std::from_chars(_v.data(), _v.data() + _v.size(), serial);
     if (ec != std::errc() || ptr != _v.data() + _v.size()) return std::nullopt;
+    if (shown == kShownAsTimeOfDay)
+        if (std::optional<QString> time = time_of_day_text(serial)) return time;
     return imported_date_text(serial, date_1904);
 }
 

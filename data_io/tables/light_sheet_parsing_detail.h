@@ -73,6 +73,8 @@ public:
     // and the date system.
     static constexpr char kShownAsDate = 1;
     static constexpr char kShownAsPercentage = 2;
+    // A date format that shows a time of day alone: a fraction of a day is that time.
+    static constexpr char kShownAsTimeOfDay = 3;
     const std::vector<char>* date_styles = nullptr;
     bool date_1904 = false;
     // Set before the second reading: cells are gathered, then placed by replay().

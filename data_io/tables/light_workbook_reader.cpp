@@ -57,7 +57,8 @@ StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap
     // date), and which a percentage.
     if (date_styles != nullptr)
         for (const QString& format : formats)
-            date_styles->push_back(_number_format_is_date(format) && !number_format_is_duration(format)
+            date_styles->push_back(number_format_is_time_of_day(format) ? LightSheetHandler::kShownAsTimeOfDay
+                                   : _number_format_is_date(format) && !number_format_is_duration(format)
                                        ? LightSheetHandler::kShownAsDate
                                    : number_format_uses_percentage(format) ? LightSheetHandler::kShownAsPercentage
                                                                            : char{0});

@@ -2,6 +2,7 @@
 // measured row without a name, a line of "NA" marks under a header of names over units,
 // a first record whose numbers were stored as text, and a table under a long title.
 
+#include "package_builder.h"
 #include "table_roads.h"
 
 #include "core/sample.h"
@@ -71,6 +72,45 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
             EXPECT_EQ(warnings_holding(road, QStringLiteral("missing sample name")), 1);
             EXPECT_EQ(warnings_holding(road, QStringLiteral("5 rows hold values but no sample name")), 1);
         }
+    }
+}
+
+// A well's sheet of visits without a name column, a row of empty cells (kept for its
+// borders) between two wells' visits and a row the worksheet never stored: every
+// workbook road names a visit by its row as the quick roads count the rows, a row of
+// cells counting and a row not stored not, so that each sample has one name on every
+// road.
+TEST(LayoutRecords, GeneratedNamesCountTheRowsOfEmptyCellsOnEveryWorkbookRoad)
+{
+    const auto number = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+    };
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    const auto visit = [&](int row, const std::string& well, const std::string& na, const std::string& cl) {
+        const std::string r = std::to_string(row);
+        return "<row r=\"" + r + "\">" + text("A" + r, well) + number("B" + r, na) + number("C" + r, cl)
+               + number("D" + r, "6.6") + "</row>";
+    };
+    const std::string sheet_data = "<row r=\"1\">" + text("A1", "WellID") + text("B1", "Na_mgL") + text("C1", "Cl_mgL")
+                                   + text("D1", "pH") + "</row>" + visit(2, "AA", "106.5", "186.2")
+                                   + visit(3, "AA", "109.1", "192.3")
+                                   + "<row r=\"4\"><c r=\"A4\"/><c r=\"B4\"/><c r=\"C4\"/><c r=\"D4\"/></row>"
+                                   + visit(5, "AB", "96.2", "165.9") + visit(7, "AB", "96.4", "165.1");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = varonite::testing::write_any_reader_workbook(
+        dir, QStringLiteral("wells.xlsx"), {{"Datos", varonite::testing::worksheet_xml(sheet_data)}});
+    const std::vector<FileRoad> roads = every_road_of_file(path);
+    ASSERT_EQ(roads.size(), 3u);
+    for (const FileRoad& road : roads) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("Datos_001"), QStringLiteral("Datos_002"),
+                                                      QStringLiteral("Datos_004"), QStringLiteral("Datos_005")}));
+        const Sample* last = sample_named(road, QStringLiteral("Datos_005"));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(stored(*last, QStringLiteral("Na")), 96.4);
     }
 }
 

@@ -282,3 +282,48 @@ TEST(WorkbookQuickRoads, AnIsotopeRatioIsTwoOfOneElementsIsotopes)
 }
 
 }  // namespace
+
+// A water agency's sheet of visits: each visit's sampling time under a time-of-day
+// format ("h:mm"), which the workbook stores as a fraction of a day, and one chemistry
+// figure that the same format was laid on by a slip. Every workbook road reads the time
+// as the time it shows, not a number (0.3611 plotted as a variable) nor a time on the
+// date system's first day; the chemistry figure stays its number.
+TEST(WorkbookQuickRoads, ATimeOfDayIsThatTimeOnEveryRoadAndAFigureUnderItsFormatStaysItsNumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string rows = "<row r=\"1\">" + text_cell("A1", "Sample") + text_cell("B1", "Date") + text_cell("C1", "Time")
+                       + text_cell("D1", "Na") + text_cell("E1", "Cl") + text_cell("F1", "K") + "</row>";
+    const char* times[] = {"0.3611111111111111", "0", "45429.75"};
+    for (int r = 2; r <= 4; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">" + text_cell("A" + n, "W" + std::to_string(r - 1))
+                + number_cell("B" + n, "45429", 1) + number_cell("C" + n, times[r - 2], 2)
+                + number_cell("D" + n, "73.2") + number_cell("E" + n, "144")
+                + number_cell("F" + n, r == 3 ? "0.52" : "4.1", r == 3 ? 2 : 0) + "</row>";
+    }
+    MiniWorkbook book;
+    book.sheets_xml["sheet1.xml"] = worksheet_xml(rows);
+    book.sheets_entries = "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>";
+    book.styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+                  "<xf numFmtId=\"20\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    const std::vector<RoadAnswer> answers = every_workbook_road(write_mini_workbook(dir, QStringLiteral("times.xlsx"), book));
+    ASSERT_EQ(answers.size(), 3u);
+    for (const RoadAnswer& answer : answers) {
+        SCOPED_TRACE(answer.road);
+        ASSERT_EQ(answer.dataset.samples.size(), 3u);
+        const QString expected[] = {QStringLiteral("08:40:00"), QStringLiteral("00:00:00"),
+                                    QStringLiteral("2024-05-17T18:00:00")};
+        for (std::size_t s = 0; s < 3; ++s) {
+            const Sample& sample = *answer.dataset.samples[s];
+            const auto time = sample.extra_values.find(QStringLiteral("Time"));
+            ASSERT_NE(time, sample.extra_values.end());
+            EXPECT_EQ(time->second, expected[s]);
+            EXPECT_EQ(sample.value(QStringLiteral("Time")), std::nullopt);
+        }
+        EXPECT_EQ(values_of(answer.dataset, QStringLiteral("K")), (std::vector<std::optional<double>>{4.1, 0.52, 4.1}));
+        EXPECT_FALSE(answer.dataset.warnings.join(u'\n').contains(QStringLiteral("invalid K value")))
+            << answer.dataset.warnings.join(u'\n').toStdString();
+    }
+}
