@@ -415,15 +415,15 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                         it.value() += 1;
                 }
                 WorkbookScalar value = _cell_value(cell, allow_uncached);
-                // A value of an analysis shown with a date format by a slip is its number.
-                if (field->role == u"chemistry") {
-                    if (const std::optional<double> serial = early_date_serial(value, date_1904)) value = *serial;
-                } else if (const std::optional<std::int64_t> time = time_on_day_zero(value, date_1904);
-                           time && cell && number_format_is_time_of_day(cell->number_format())) {
-                    // A time of day alone is that time, as the quick roads read it, not a
-                    // time on the first day of the date system.
+                // A time of day alone outside an analysis's field is that time, not a time
+                // on the first day of the date system; any other number shown with a date
+                // format before 1901 was given the format by a slip, and is its number: as
+                // the quick roads read both.
+                if (const std::optional<std::int64_t> time = time_on_day_zero(value, date_1904);
+                    time && field->role != u"chemistry" && cell && number_format_is_time_of_day(cell->number_format()))
                     value = scalar_text(WorkbookScalar(WorkbookTime{*time}));
-                }
+                else if (const std::optional<double> serial = early_date_serial(value, date_1904))
+                    value = *serial;
                 const QString* text = std::get_if<QString>(&value);
                 if (!is_none(value) && !(text && text->isEmpty())) any = true;
                 // A cell shown as a percentage is the number it shows, its digits unchanged.

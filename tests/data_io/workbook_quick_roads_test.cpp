@@ -294,8 +294,10 @@ TEST(WorkbookQuickRoads, ATimeOfDayIsThatTimeOnEveryRoadAndAFigureUnderItsFormat
     ASSERT_TRUE(dir.isValid());
     std::string rows = "<row r=\"1\">" + text_cell("A1", "Sample") + text_cell("B1", "Date") + text_cell("C1", "Time")
                        + text_cell("D1", "Na") + text_cell("E1", "Cl") + text_cell("F1", "K") + "</row>";
-    const char* times[] = {"0.3611111111111111", "0", "45429.75"};
-    for (int r = 2; r <= 4; ++r) {
+    // The last is a figure the format was laid on by a slip (no time of day, no date from
+    // 1901 on): its number.
+    const char* times[] = {"0.3611111111111111", "0", "45429.75", "14.5"};
+    for (int r = 2; r <= 5; ++r) {
         const std::string n = std::to_string(r);
         rows += "<row r=\"" + n + "\">" + text_cell("A" + n, "W" + std::to_string(r - 1))
                 + number_cell("B" + n, "45429", 1) + number_cell("C" + n, times[r - 2], 2)
@@ -312,17 +314,18 @@ TEST(WorkbookQuickRoads, ATimeOfDayIsThatTimeOnEveryRoadAndAFigureUnderItsFormat
     ASSERT_EQ(answers.size(), 3u);
     for (const RoadAnswer& answer : answers) {
         SCOPED_TRACE(answer.road);
-        ASSERT_EQ(answer.dataset.samples.size(), 3u);
+        ASSERT_EQ(answer.dataset.samples.size(), 4u);
         const QString expected[] = {QStringLiteral("08:40:00"), QStringLiteral("00:00:00"),
-                                    QStringLiteral("2024-05-17T18:00:00")};
-        for (std::size_t s = 0; s < 3; ++s) {
+                                    QStringLiteral("2024-05-17T18:00:00"), QStringLiteral("14.5")};
+        for (std::size_t s = 0; s < 4; ++s) {
             const Sample& sample = *answer.dataset.samples[s];
             const auto time = sample.extra_values.find(QStringLiteral("Time"));
             ASSERT_NE(time, sample.extra_values.end());
             EXPECT_EQ(time->second, expected[s]);
-            EXPECT_EQ(sample.value(QStringLiteral("Time")), std::nullopt);
+            if (s < 3) EXPECT_EQ(sample.value(QStringLiteral("Time")), std::nullopt);
         }
-        EXPECT_EQ(values_of(answer.dataset, QStringLiteral("K")), (std::vector<std::optional<double>>{4.1, 0.52, 4.1}));
+        EXPECT_EQ(values_of(answer.dataset, QStringLiteral("K")),
+                  (std::vector<std::optional<double>>{4.1, 0.52, 4.1, 4.1}));
         EXPECT_FALSE(answer.dataset.warnings.join(u'\n').contains(QStringLiteral("invalid K value")))
             << answer.dataset.warnings.join(u'\n').toStdString();
     }
