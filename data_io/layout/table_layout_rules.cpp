@@ -1046,6 +1046,34 @@ bool lies_sideways(const QStringList& across, const QStringList& down)
     return chemistry_count >= 3 && chemistry_count > across_count;
 }
 
+bool sideways_columns_hold_figures(const std::vector<QStringList>& lines)
+{
+    qsizetype width = 0;
+    for (const QStringList& line : lines) width = std::max(width, line.size());
+    std::size_t filled = 0;
+    std::size_t figures = 0;
+    for (qsizetype c = 1; c < width; ++c) {
+        bool any = false;
+        bool figure = false;
+        for (const QStringList& line : lines) {
+            if (c >= line.size()) continue;
+            const QString text = trim_text(line[c]);
+            if (text.isEmpty()) continue;
+            any = true;
+            QString limit = text.startsWith(u'<') ? trim_text(text.mid(1)) : text;
+            // A figure with a decimal comma ("16,2") is a figure as well.
+            if (limit.count(u',') == 1 && !limit.contains(u'.')) limit.replace(u',', u'.');
+            if (is_number(limit)) {
+                figure = true;
+                break;
+            }
+        }
+        filled += any ? 1 : 0;
+        figures += figure ? 1 : 0;
+    }
+    return figures * 2 >= filled;
+}
+
 bool gives_variable_and_value(const QString& first, const QString& second)
 {
     return !first.isEmpty() && is_number(second) && names_a_column(first) && !detect_columns({first}).chemistry.empty();

@@ -172,6 +172,13 @@ bool names_variables_across(const QStringList& across);
 // columns than `across` does. A table of one result per line names its analytes down
 // a column too, but is no such table.
 bool lies_sideways(const QStringList& across, const QStringList& down);
+// Whether the columns across such a table hold its samples' figures, judged by its cells
+// as its headers cannot be: of the columns after the first that hold anything in
+// `lines` (the lines under the header), half at least hold a figure (its decimal mark a
+// point or a comma) or a limit ("<0.1").
+// A data dictionary names its variables down its first column too, but its columns give
+// each one's group, type and unit in words ("Ambiental", "Decimal", "mg/L de N").
+bool sideways_columns_hold_figures(const std::vector<QStringList>& lines);
 
 // Whether a sideways table's last column gives the units of its lines ("Na | 25 | 20 |
 // mg/l"), a units column that stands after the samples: no cell under its head holds a

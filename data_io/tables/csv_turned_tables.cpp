@@ -219,6 +219,10 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     std::vector<QStringList> trimmed_lines;
     trimmed_lines.reserve(lines.size());
     for (const QStringList& line : lines) trimmed_lines.push_back(trimmed_texts_of(line));
+    // Read by its cells, a table whose columns give words of its lines is no table of samples.
+    if (!trimmed_lines.empty()
+        && !detail::sideways_columns_hold_figures({trimmed_lines.begin() + 1, trimmed_lines.end()}))
+        return;
     const detail::SidewaysPhases phases = detail::sideways_phases(trimmed_lines);
     const std::vector<detail::SidewaysBlock>& blocks = phases.left_out;
     const std::size_t end = phases.phases.size() > 1 ? phases.phases[1].lines.front()

@@ -331,7 +331,8 @@ bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t he
     QStringList down;
     for (std::size_t r = header + 1; r < matrix.size(); ++r)
         if (!matrix[r].isEmpty() && !trim_text(matrix[r].front()).isEmpty()) down.append(trim_text(matrix[r].front()));
-    return detail::lies_sideways(across, down);
+    return detail::lies_sideways(across, down)
+           && detail::sideways_columns_hold_figures({matrix.begin() + static_cast<std::ptrdiff_t>(header) + 1, matrix.end()});
 }
 
 QString stacked_table_warning(std::int64_t first, std::int64_t last)
@@ -1393,7 +1394,11 @@ bool quick_table_lies_sideways(const QuickSheetTable& table)
         const QString name = trim_text(table.text(table.at(r, 0)));
         if (!name.isEmpty()) down.append(name);
     }
-    return detail::lies_sideways(table.keys, down);
+    if (!detail::lies_sideways(table.keys, down)) return false;
+    std::vector<QStringList> lines(table.rows);
+    for (std::size_t r = 0; r < table.rows; ++r)
+        for (std::size_t c = 0; c < table.width(); ++c) lines[r].append(table.text(table.at(r, c)));
+    return detail::sideways_columns_hold_figures(lines);
 }
 
 // The quick table of header-keyed rows read from a sheet's text matrix: every cell an

@@ -6,6 +6,7 @@
 #include "table_roads.h"
 
 #include "core/sample.h"
+#include "data_io/layout/table_layout_rules.h"
 #include "data_io/rows/sample_naming.h"
 #include "qstring_printer.h"
 
@@ -564,4 +565,51 @@ TEST(LayoutRecords, ARowOfZerosIsAnAnalysisUnlessTheTableWritesZeroAsItsCode)
             }
         }
     }
+}
+
+// A workbook's data dictionary names its variables down its first column as a table of
+// samples in columns does, but its columns give each variable's group, type and unit in
+// words: no road turns it into samples named "Group" and "Type". Its neighbours, tables
+// whose columns across hold the samples' figures (beside a column of units, or with a
+// limit "<0.01" among them), are still read turned.
+TEST(LayoutRecords, ADataDictionaryIsNoTableOfSamplesInColumns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Rows dictionary{{"Column", "Group", "Type", "Unit", "Limit"},
+                          {"SiO2", "Major", "Decimal", "wt%", "0.01"},
+                          {"TiO2", "Major", "Decimal", "wt%", "0.01"},
+                          {"Na2O", "Major", "Decimal", "wt%", "0.02"},
+                          {"K2O", "Major", "Decimal", "wt%", "0.01"},
+                          {"Rb", "Trace", "Decimal", "ppm", "0.5"}};
+    on_every_road(dir, "dictionary", dictionary, [](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_TRUE(samples_of(road).empty());
+    });
+    const Rows with_units{{"Sample", "BAS-1", "BAS-2", "Unit"},
+                          {"SiO2", "49.1", "48.7", "wt%"},
+                          {"TiO2", "1.8", "1.9", "wt%"},
+                          {"Na2O", "2.6", "2.5", "wt%"},
+                          {"K2O", "0.4", "0.3", "wt%"},
+                          {"Rb", "<0.5", "12", "ppm"}};
+    on_every_road(dir, "with_units", with_units, [](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("BAS-1"), QStringLiteral("BAS-2")}));
+    });
+    const Rows with_limits{{"Sample", "BAS-1", "BAS-2", "BAS-3"},
+                           {"SiO2", "49.1", "48.7", "51.0"},
+                           {"TiO2", "1.8", "1.9", "1.2"},
+                           {"Na2O", "2.6", "2.5", "3.0"},
+                           {"K2O", "<0.01", "0.3", "0.6"}};
+    on_every_road(dir, "with_limits", with_limits, [](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(sample_names_of(road).size(), 3);
+    });
+    // Figures written with a decimal comma are figures too; words are none.
+    EXPECT_TRUE(detail::sideways_columns_hold_figures(
+        {{QStringLiteral("SiO2"), QStringLiteral("49,1"), QStringLiteral("48,7"), QStringLiteral("wt%")},
+         {QStringLiteral("TiO2"), QStringLiteral("1,8"), QStringLiteral("<0,01"), QStringLiteral("wt%")}}));
+    EXPECT_FALSE(detail::sideways_columns_hold_figures(
+        {{QStringLiteral("SiO2"), QStringLiteral("Major"), QStringLiteral("Decimal"), QStringLiteral("0.01")},
+         {QStringLiteral("TiO2"), QStringLiteral("Major"), QStringLiteral("Decimal"), QStringLiteral("0.01")}}));
 }
