@@ -120,6 +120,20 @@ def _text_of(element):
     return "".join(t.text or "" for t in element.iter(f"{{{MAIN_NS}}}t"))
 
 
+def _styles_showing(root, formats):
+    """The indexes (as the cells' "s" writes them) of the cell formats whose number format is
+    one of `formats`."""
+    out = set()
+    xfs = root.find(f"{{{MAIN_NS}}}cellXfs")
+    for index, xf in enumerate(xfs.iter(f"{{{MAIN_NS}}}xf") if xfs is not None else ()):
+        try:
+            if int(xf.get("numFmtId", "0")) in formats:
+                out.add(str(index))
+        except ValueError:
+            pass
+    return out
+
+
 def _percent_styles(styles):
     """The indexes of the cell formats whose number format shows a percentage: the built-in 9
     and 10 ("0%", "0.00%"), or a format code with a % outside its quoted texts and escapes."""
@@ -134,15 +148,7 @@ def _percent_styles(styles):
                 percent_formats.add(int(fmt.get("numFmtId")))
             except (TypeError, ValueError):
                 pass
-    out = set()
-    xfs = root.find(f"{{{MAIN_NS}}}cellXfs")
-    for index, xf in enumerate(xfs.iter(f"{{{MAIN_NS}}}xf") if xfs is not None else ()):
-        try:
-            if int(xf.get("numFmtId", "0")) in percent_formats:
-                out.add(str(index))
-        except ValueError:
-            pass
-    return out
+    return _styles_showing(root, percent_formats)
 
 
 def _clock_styles(styles):
@@ -165,15 +171,7 @@ def _clock_styles(styles):
                 pass
         elif fmt.get("numFmtId", "").isdigit():
             clock_formats.discard(int(fmt.get("numFmtId")))
-    out = set()
-    xfs = root.find(f"{{{MAIN_NS}}}cellXfs")
-    for index, xf in enumerate(xfs.iter(f"{{{MAIN_NS}}}xf") if xfs is not None else ()):
-        try:
-            if int(xf.get("numFmtId", "0")) in clock_formats:
-                out.add(str(index))
-        except ValueError:
-            pass
-    return out
+    return _styles_showing(root, clock_formats)
 
 
 def read_xlsx(path, sheet_names=None):

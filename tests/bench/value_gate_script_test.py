@@ -152,6 +152,21 @@ class Decision(unittest.TestCase):
                      "mends 12 (no analysis 2, code 4, no variable 6)"):
             self.assertIn(line, output)
 
+    def test_a_sample_no_row_found_loses_no_variable_under_a_column_the_truth_names_text(self):
+        # A sample of the waters' table that stands for none of its rows (no figure of its own): the
+        # base stored its Note as a figure, which the tree keeps as the text it is.
+        blank = dict(BASE_WATERS, Blank={"Note": 0.0, "Ca": 1.5})
+        base = dict(base_files(), **{"gate_waters.csv": every_road(blank)})
+        tree = dict(base_files(), **{"gate_waters.csv": every_road(edited(blank, Blank={"Note": None}))})
+        status, output = self.gate(tree, base=base)
+        self.assertEqual(status, 0, output)
+        self.assertIn("mend: gate_waters.csv: no variable 2", output)
+        # A variable's value of that sample lost still fails.
+        tree = dict(base_files(), **{"gate_waters.csv": every_road(edited(blank, Blank={"Ca": None}))})
+        status, output = self.gate(tree, base=base)
+        self.assertEqual(status, 1, output)
+        self.assertIn("LOSS value lost: gate_waters.csv", output)
+
     def test_a_figure_moved_to_the_other_name_of_its_variable_is_no_loss(self):
         # The base read the waters' F as fluorine; the tree reads it as the fluoride the truth names.
         fluorine = {name: {"F": f} for name, f in (("W1", 0.4), ("W2", 0.3), ("W3", 0.2))}
