@@ -104,7 +104,6 @@ bool DatasetBuilder::number_cell_shows_a_point() const
     return false;
 }
 
-
 double DatasetBuilder::plain_number(std::size_t row, int column)
 {
     char separator = 0;
@@ -550,9 +549,13 @@ void DatasetBuilder::read_chemistry_cell(RowWork& work, std::size_t row, std::in
     double number = _table.plain_figure(row, chemistry.index, &separator);
     // A worksheet's figure that a time-of-day format was laid on by a slip is read as that
     // time ("08:40:00"), which the column's value is the fraction of a day of, as the
-    // review reads a variable's field: to the microsecond the time keeps.
-    if (std::isnan(number) && _table.may_hold_number_cells())
-        number = fraction_of_day(_table.cell(row, chemistry.index, chemistry.column)).value_or(number);
+    // review reads a variable's field: to the microsecond the time keeps. The text read
+    // for it is the one the reading below takes.
+    std::optional<QString> text;
+    if (std::isnan(number) && _table.may_hold_number_cells()) {
+        text = _table.cell(row, chemistry.index, chemistry.column);
+        number = fraction_of_day(*text).value_or(number);
+    }
     if (!std::isnan(number) && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
         // The table's code for no value is none.
         if (reads_codes() && separator == 0 && is_missing_code_at(number, chemistry.index, row)) {
@@ -586,7 +589,7 @@ void DatasetBuilder::read_chemistry_cell(RowWork& work, std::size_t row, std::in
             return;
         }
     }
-    const QString raw = _table.cell(row, chemistry.index, chemistry.column);
+    const QString raw = text ? std::move(*text) : _table.cell(row, chemistry.index, chemistry.column);
     if (!raw.isEmpty()) ++work.chemistry_populated[c];
     SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
     ColumnNumberReading& reading = settled.reading;
