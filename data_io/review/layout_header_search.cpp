@@ -64,6 +64,13 @@ bool reads_as_number_in_any_form(const QString& text)
     return reading.ambiguous.has_value() || (!reading.record && std::isfinite(reading.number));
 }
 
+// A number stored as text ("50.1" typed after an apostrophe, "1,037" with its thousands
+// comma, "45,5" with a decimal comma) is a value, as every other road reads it.
+bool text_reads_as_a_figure(const QString& text)
+{
+    return parse_number_text(trim_text(text)) || reads_as_number_in_any_form(text);
+}
+
 }  // namespace
 
 namespace {
@@ -316,10 +323,8 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                     // Written with its signs ("n.d."), a mark names nothing.
                     if (recognition_key(*shown).isEmpty()) continue;
                 }
-                // A number stored as text ("50.1" typed after an apostrophe, "1,037" with its
-                // thousands comma, "45,5" with a decimal comma) is a value, as every other
-                // road reads it, and never makes its line a header's.
-                else if (parse_number_text(trim_text(*shown)) || reads_as_number_in_any_form(*shown)) {
+                // A number stored as text is a value, and never makes its line a header's.
+                else if (text_reads_as_a_figure(*shown)) {
                     flags[i] |= kNumber;
                     continue;
                 }
@@ -367,15 +372,35 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
 // before that variable's values. A row that holds no number at all gives none: names
 // of elements or ions on it ("W1, Ca, HCO3" under "Station, Cation, Anion") are a
 // record's text values, no header evidence, however many of them the detector knows.
-void forget_variables_of_rows_without_numbers(const std::vector<ContentCell>& cells,
+// A figure stored as text ("49,1" of a sheet written with decimal commas) is a number
+// of its row, as the header's own reading takes it: looked for only on the rows that
+// name a variable and hold no number cell.
+void forget_variables_of_rows_without_numbers(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
                                               const std::vector<std::int32_t>& field_index, std::size_t field_count,
                                               std::vector<std::vector<std::uint8_t>>& header_flags)
 {
     std::vector<char> has_number(field_count, 0);
-    for (const ContentCell& c : cells) {
-        if (!c.numeric || c.row < 0 || c.row >= static_cast<std::int64_t>(field_index.size())) continue;
+    const auto field_of = [&](const ContentCell& c) -> std::int32_t {
+        if (c.row < 0 || c.row >= static_cast<std::int64_t>(field_index.size())) return -1;
         const std::int32_t index = field_index[static_cast<std::size_t>(c.row)];
-        if (index >= 0 && static_cast<std::size_t>(index) < field_count) has_number[static_cast<std::size_t>(index)] = 1;
+        return index >= 0 && static_cast<std::size_t>(index) < field_count ? index : -1;
+    };
+    for (const ContentCell& c : cells)
+        if (const std::int32_t index = field_of(c); c.numeric && index >= 0) has_number[static_cast<std::size_t>(index)] = 1;
+    std::vector<char> names_a_variable(field_count, 0);
+    for (const std::vector<std::uint8_t>& line : header_flags)
+        for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
+            if ((line[i] & kChemistry) != 0) names_a_variable[i] = 1;
+    for (const ContentCell& c : cells) {
+        const std::int32_t index = field_of(c);
+        if (c.numeric || index < 0 || has_number[static_cast<std::size_t>(index)]
+            || !names_a_variable[static_cast<std::size_t>(index)])
+            continue;
+        const WorkbookCell* cell = sheet.cell(c.row, c.column);
+        if (cell == nullptr) continue;
+        const WorkbookScalar value = observable_value_of(*cell);
+        if (const QString* text = std::get_if<QString>(&value); text && text_reads_as_a_figure(*text))
+            has_number[static_cast<std::size_t>(index)] = 1;
     }
     for (std::vector<std::uint8_t>& line : header_flags)
         for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
@@ -651,7 +676,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_flagged_line, by_rows);
     std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
-    if (!by_rows) forget_variables_of_rows_without_numbers(cells, field_index, all_fields.size(), header_flags);
+    if (!by_rows) forget_variables_of_rows_without_numbers(sheet, cells, field_index, all_fields.size(), header_flags);
     const std::vector<char> units_lines = units_lines_of(sheet, header_cells);
     const std::vector<std::vector<std::uint32_t>> variables = variables_of_lines(header_flags);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);

@@ -605,6 +605,28 @@ TEST(LayoutRecords, ADataDictionaryIsNoTableOfSamplesInColumns)
         SCOPED_TRACE(traced(road));
         EXPECT_EQ(sample_names_of(road).size(), 3);
     });
+    // Its figures stored as texts with a decimal comma, as a sheet written where the comma
+    // is the decimal mark holds them: turned on every road, the review too, as the same
+    // table in rows is read.
+    const Rows with_commas{{"Sample", "BAS-1", "BAS-2", "Unit"},
+                           {"SiO2", "49,1", "48,7", "wt%"},
+                           {"TiO2", "1,8", "1,9", "wt%"},
+                           {"Na2O", "2,6", "2,5", "wt%"},
+                           {"K2O", "0,4", "0,3", "wt%"},
+                           {"Rb", "<0,5", "12", "ppm"}};
+    const Rows in_rows_with_commas{{"Sample", "SiO2", "TiO2", "Na2O", "K2O", "Rb"},
+                                   {"BAS-1", "49,1", "1,8", "2,6", "0,4", "<0,5"},
+                                   {"BAS-2", "48,7", "1,9", "2,5", "0,3", "12"}};
+    for (const auto& [stem, rows] : {std::pair{"with_commas", with_commas}, std::pair{"in_rows_with_commas", in_rows_with_commas}})
+        on_every_road(dir, stem, rows, [&](const FileRoad& road) {
+            SCOPED_TRACE(traced(road) + " " + stem);
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u);
+            EXPECT_EQ(samples[0]->name, "BAS-1");
+            EXPECT_EQ(samples[0]->value("SiO2"), 49.1);
+            EXPECT_EQ(samples[1]->value("K2O"), 0.3);
+            EXPECT_EQ(samples[1]->value("Rb"), 12.0);
+        });
     // Figures written with a decimal comma are figures too; words are none.
     EXPECT_TRUE(detail::sideways_columns_hold_figures(
         {{QStringLiteral("SiO2"), QStringLiteral("49,1"), QStringLiteral("48,7"), QStringLiteral("wt%")},
@@ -613,3 +635,4 @@ TEST(LayoutRecords, ADataDictionaryIsNoTableOfSamplesInColumns)
         {{QStringLiteral("SiO2"), QStringLiteral("Major"), QStringLiteral("Decimal"), QStringLiteral("0.01")},
          {QStringLiteral("TiO2"), QStringLiteral("Major"), QStringLiteral("Decimal"), QStringLiteral("0.01")}}));
 }
+
