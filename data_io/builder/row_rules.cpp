@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/kinds/record_kinds.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/phases.h"
@@ -121,6 +122,11 @@ bool reads_as_deviation(const QString& text)
     }();
     const QString key = normalize_column(text.trimmed());
     return !key.isEmpty() && labels.contains(key);
+}
+
+bool labels_a_spread(const QString& text)
+{
+    return text.size() <= 32 && (reads_as_deviation(text) || says_an_uncertainty(text));
 }
 
 namespace {

@@ -30,6 +30,10 @@ bool reads_as_statistics(const QString& text);
 bool record_gives_a_statistic(std::size_t cells, const std::function<std::optional<QString>(std::size_t)>& cell);
 // Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
 bool reads_as_deviation(const QString& text);
+// Whether a name column's text labels a spread given under or beside each analysis
+// ("SD", "StDev", "1σ StDev", "2SE"): no sample's name, so that its repeats leave the
+// names between them each a sample's, the labelled lines being left out as deviations.
+bool labels_a_spread(const QString& text);
 // Whether a cell's bytes may name a summary statistic: false settles that they do not,
 // without making a text (a million sample names are passed over so); true sends the
 // caller to reads_as_statistics.

@@ -120,9 +120,16 @@ namespace {
 // words of the text readers, which leave the repeated row out and number the column.
 // The name of a field without a header on a sheet of samples in rows: its column's
 // number, as the text readers name such a column ("Column 1" for column A).
-QString unheaded_column_name(const FieldImportRecipe& field)
+// A field of samples in rows is the column of its place; the unheaded line that names
+// samples in columns is the first column of the table turned, as the quick roads turn it.
+std::int64_t unheaded_column_place(const FieldImportRecipe& field, const ImportRecipe& recipe)
 {
-    return QStringLiteral("Column %1").arg(field.source_position);
+    return recipe.orientation == u"samples_by_rows" ? field.source_position : 1;
+}
+
+QString unheaded_column_name(const FieldImportRecipe& field, const ImportRecipe& recipe)
+{
+    return QStringLiteral("Column %1").arg(unheaded_column_place(field, recipe));
 }
 
 QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
@@ -150,9 +157,10 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
     // A field of values without a header is imported under the name of its place, as
     // the quick roads name such a column.
     for (const FieldImportRecipe* field : active)
-        if (field->source_header.isEmpty() && recipe.orientation == u"samples_by_rows") {
-            warnings.append(detail::unheaded_column_warning(field->source_position, unheaded_column_name(*field)));
-            if (_is_identifier_field(*field)) warnings.append(detail::unheaded_names_warning(unheaded_column_name(*field)));
+        if (field->source_header.isEmpty() && (recipe.orientation == u"samples_by_rows" || _is_identifier_field(*field))) {
+            const QString name = unheaded_column_name(*field, recipe);
+            warnings.append(detail::unheaded_column_warning(unheaded_column_place(*field, recipe), name));
+            if (_is_identifier_field(*field)) warnings.append(detail::unheaded_names_warning(name));
         }
     bool header_seen = false;
     for (std::int64_t line = std::max<std::int64_t>(1, recipe.header_start - 3);
@@ -524,8 +532,9 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     for (const FieldImportRecipe* field : active) {
         const QString name = column_name(*field);
         if (sources.find(name) == sources.end())
-            sources.insert_or_assign(name, field->source_header.isEmpty() && by_rows ? unheaded_column_name(*field)
-                                                                                     : field->source_header);
+            sources.insert_or_assign(name, field->source_header.isEmpty() && (by_rows || _is_identifier_field(*field))
+                                               ? unheaded_column_name(*field, recipe)
+                                               : field->source_header);
         if (field->role == u"auxiliary") kept_apart.insert(name);
         if ((field->role == u"chemistry" || field->role == u"auxiliary") && field->unit && !field->unit->isEmpty())
             units.insert_or_assign(name, *field->unit);

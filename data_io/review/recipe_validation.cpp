@@ -151,6 +151,7 @@ void keep_unnamed_label_fields(const NormalizedSheetSchema& schema, ImportRecipe
         if (field.role == u"chemistry") break;
         if (!field.display_name.isEmpty() || field.populated_value_count == 0) continue;
         FieldImportRecipe& label = recipe.fields[i];
+        if (label.role == u"sample_identifier") continue;
         label.ignored = false;
         label.target_name = QStringLiteral("Label");
         label.role = QStringLiteral("auxiliary");
@@ -287,7 +288,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         out.unit = field.unit;
         // A field without a header is left out unless it holds values, which are kept
         // under the name of its place.
-        out.ignored = field.display_name.isEmpty() && field.kept_name.isEmpty();
+        out.ignored = !identifier && field.display_name.isEmpty() && field.kept_name.isEmpty();
         // Cells shown as percentages are read as the numbers they show, as on every road.
         out.percentage_handling =
             field.percentage_formatted_count > 0 ? QStringLiteral("displayed_percent") : QStringLiteral("stored");

@@ -360,24 +360,42 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
     std::optional<std::int64_t> best;
     std::int64_t best_count = 0;
     const auto records = static_cast<std::int64_t>(layout.record_positions.size());
+    // The first line that holds values (titles above the table hold none).
+    std::optional<std::int64_t> first_field;
+    for (const NormalizedField& field : fields)
+        if (field.populated_value_count > 0 && (!first_field || field.field_position < *first_field))
+            first_field = field.field_position;
     for (const NormalizedField& field : fields) {
         // A field without a header names the samples on a sheet of samples in rows (the
         // row names a table written by R keeps there); on a sheet of samples in columns
-        // such lines are the samples' labels.
-        if (field.role != u"auxiliary" || (field.display_name.isEmpty() && layout.orientation != u"samples_by_rows"))
-            continue;
+        // such lines under the first are the samples' labels ("Measured", "1 RSD"), while
+        // the first, a text over each sample's figures under a blank corner, names them,
+        // as the quick roads read it.
+        const bool unheaded_first_line = field.display_name.isEmpty() && layout.orientation != u"samples_by_rows";
+        if (field.role != u"auxiliary" || (unheaded_first_line && field.field_position != first_field)) continue;
+        // That line names every sample, or it is a line of labels.
+        if (unheaded_first_line && field.populated_value_count < records) continue;
         // Formulas without stored results show their formulas' texts, which name no sample.
         if (field.uncached_formula_count > 0) continue;
         if (field.populated_value_count * 2 < records || field.populated_value_count <= best_count) continue;
         QSet<QString> seen;
         std::int64_t count = 0, numbers = 0;
         bool unique = true;
+        bool spreads_repeat = false;
+        QSet<QString> labels;  // judged once each
         for (std::int64_t record : layout.record_positions) {
             const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, record));
             if (_is_blank(value)) continue;
             ++count;
             const QString text = _header_text(value);
             if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
+            // A spread's label beside each analysis ("SD", "1σ StDev") names no sample,
+            // and leaves the names between its lines unique, as the quick roads read them.
+            if (seen.contains(text) && (labels.contains(text) || (labels.size() < 8 && detail::labels_a_spread(text)))) {
+                labels.insert(text);
+                spreads_repeat = true;
+                continue;
+            }
             // A head of values ("Concentration" over an analysis read sideways) names no sample.
             if (seen.contains(text) || heads_values_not_a_sample(text)) {
                 unique = false;
@@ -385,6 +403,8 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
             }
             seen.insert(text);
         }
+        // Two names at least beside the labels: a field of one label and a name is none.
+        if (spreads_repeat && seen.size() < 3) unique = false;
         if (!unique || numbers * 2 > count || count * 2 < records || count <= best_count) continue;
         best = field.field_position;
         best_count = count;

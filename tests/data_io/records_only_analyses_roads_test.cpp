@@ -309,12 +309,40 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
          {"BHVO-2", "BCR-2", "AGV-2"},
          {std::string("3 rows ") + uncertainties},
          {}},
+        // The labels repeat down the turned names column, the names between them still
+        // each a material's.
         {"reference materials each beside its 2SE",
          turned({"Element", "BHVO-2", "2SE", "BCR-2", "2SE", "AGV-2", "2SE"}, true),
-         {},
+         {"BHVO-2", "BCR-2", "AGV-2"},
          {std::string("3 rows ") + uncertainties},
+         {}},
+        {"reference materials each beside its 1σ StDev",
+         turned({"Element", "BHVO-2", "1σ StDev", "BCR-2", "1σ StDev", "AGV-2", "1σ StDev"}, true),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {std::string("3 rows ") + uncertainties},
+         {}},
+        // Under a blank corner the first line names the materials all the same.
+        {"reference materials each beside its 1σ StDev under a blank corner",
+         turned({"", "BHVO-2", "1σ StDev", "BCR-2", "1σ StDev", "AGV-2", "1σ StDev"}, true),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {std::string("3 rows ") + uncertainties},
+         {}},
+        {"reference materials alone under a blank corner", turned({"", "BHVO-2", "BCR-2", "AGV-2"}, false),
+         {"BHVO-2", "BCR-2", "AGV-2"},
          {},
-         3},
+         {uncertainties}},
+        // A deviation's label ("SD", "StDev") under a material's mean: the mean is the
+        // material's analysis, never a block's mean left out with it.
+        {"reference materials each beside its SD",
+         turned({"Element", "BHVO-2", "SD", "BCR-2", "SD", "AGV-2", "SD"}, true),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {},
+         {}},
+        {"reference materials each beside its StDev",
+         turned({"Element", "BHVO-2", "StDev", "BCR-2", "StDev", "AGV-2", "StDev"}, true),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {},
+         {}},
         // The material's name over its measured column alone, a line under the names
         // saying what each column holds ("1 RSD" beside each mean).
         {"reference materials each beside its RSD under a line of what the columns hold",
