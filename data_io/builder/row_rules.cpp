@@ -355,11 +355,13 @@ bool reads_as_normalisation(const QString& text)
 
 namespace {
 
-// A label's matching key: its letters and digits, case-folded.
+// A label's matching key: its letters and digits, case-folded, without their accents,
+// as the labels are listed ("Límite de detección" is "limitededeteccion").
 QString label_key(const QString& text)
 {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     QString key;
-    for (const QChar c : casefold(text))
+    for (const QChar c : casefold(ascii ? text : strip_accents(text)))
         if (c.isLetterOrNumber()) key.append(c);
     return key;
 }

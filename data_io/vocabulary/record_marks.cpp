@@ -10,14 +10,21 @@ const std::vector<const char16_t*>& detection_limit_labels()
         u"mdl", u"lld", u"lowerlimitofdetection", u"methoddetectionlimit", u"reportinglimit", u"quantitationlimit",
         u"quantificationlimit", u"limitofquantification", u"limitofquantitation",
         // Spanish and Portuguese.
-        u"limitededeteccion", u"limitedeteccion", u"limitedequantificacao", u"limitededeteccao"};
+        u"limitededeteccion", u"limitedeteccion", u"limitedequantificacao", u"limitededeteccao",
+        u"limitedecuantificacion", u"limitesdedeteccion", u"limitesdedeteccao",
+        // French, German and Italian.
+        u"limitededetection", u"limitesdedetection", u"limitedequantification", u"seuildedetection",
+        u"nachweisgrenze", u"bestimmungsgrenze", u"limitedirilevabilita", u"limitedirilevamento",
+        u"limitediquantificazione"};
     return labels;
 }
 
 const std::vector<const char16_t*>& method_labels()
 {
     static const std::vector<const char16_t*> labels{u"analysismethod", u"analyticalmethod", u"method", u"methods",
-                                                     u"analysistechnique", u"technique", u"metodo", u"metodoanalitico"};
+                                                     u"analysistechnique", u"technique", u"metodo", u"metodoanalitico",
+                                                     u"methode", u"methodeanalytique", u"analysenmethode",
+                                                     u"tecnica"};
     return labels;
 }
 

@@ -21,7 +21,10 @@ const std::vector<const char16_t*>& statistics_marks()
         u"preferredvalue",
         // Spanish and Portuguese.
         u"promedio", u"media", u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest",
-        u"desvio", u"desviopadrao", u"suma", u"soma"};
+        u"desvio", u"desviopadrao", u"suma", u"soma",
+        // French, German and Italian.
+        u"moyenne", u"ecarttype", u"somme", u"mittelwert", u"standardabweichung", u"summe", u"massimo",
+        u"deviazionestandard"};
     return marks;
 }
 
@@ -30,14 +33,15 @@ const std::vector<const char16_t*>& deviation_marks()
     static const std::vector<const char16_t*> marks{
         u"sigma", u"1sigma", u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd",
         u"std", u"sd", u"stdev", u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd",
-        u"rsdpercent", u"relstd", u"desviacion", u"desviacionestandar", u"desvest", u"desvio", u"desviopadrao"};
+        u"rsdpercent", u"relstd", u"desviacion", u"desviacionestandar", u"desvest", u"desvio", u"desviopadrao",
+        u"ecarttype", u"standardabweichung", u"deviazionestandard"};
     return marks;
 }
 
 const std::vector<const char16_t*>& mean_marks()
 {
-    static const std::vector<const char16_t*> marks{u"average", u"ave", u"avg", u"mean", u"median",
-                                                    u"promedio", u"media", u"mediana"};
+    static const std::vector<const char16_t*> marks{u"average", u"ave",    u"avg",     u"mean",      u"median",
+                                                    u"promedio", u"media", u"mediana", u"moyenne", u"mittelwert"};
     return marks;
 }
 
@@ -49,7 +53,7 @@ const std::vector<const char16_t*>& mean_qualifiers()
 
 const std::vector<const char16_t*>& sum_marks()
 {
-    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma", u"annual",
+    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma", u"somme", u"summe", u"annual",
                                                     u"annualtotal", u"annualflux", u"annualfluxes", u"yeartotal"};
     return marks;
 }
