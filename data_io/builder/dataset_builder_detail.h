@@ -738,6 +738,10 @@ private:
     QStringList units_of_row(std::size_t row) const;
     // Whether a row numbers the columns it stands in ("1, 2, 3 …").
     bool numbers_columns(std::size_t row) const;
+    // Whether a row's label (its first filled cell) says it gives the columns' detection
+    // limits or methods ("LOD", "Analysis Method"): a line of the table's head, which a
+    // line of units may follow.
+    bool labels_limits_or_methods(std::size_t row) const;
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
     // it or nothing; or else a second label after the name (a "Spot" or "Split" column

@@ -35,7 +35,7 @@ void DatasetBuilder::read_units_row()
     for (std::size_t row = 0; row < row_count && filled < 3; ++row) {
         if (row_is_blank(row)) continue;
         ++filled;
-        if (repeats_header(row) || numbers_columns(row)) continue;
+        if (repeats_header(row) || numbers_columns(row) || labels_limits_or_methods(row)) continue;
         // No number anywhere; under each variable a unit, a no-unit mark or nothing, and
         // one unit at least.
         OrderedMap<QString, QString> units;
@@ -887,21 +887,47 @@ QStringList DatasetBuilder::limits_of_row(std::size_t row) const
     return limits.size() >= 2 ? limits : QStringList();
 }
 
+bool DatasetBuilder::labels_limits_or_methods(std::size_t row) const
+{
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString label = trim_text(_table.cell(row, position, _table.keys()[position]));
+        return reads_as_limit_label(label) || reads_as_method_label(label);
+    }
+    return false;
+}
+
 void DatasetBuilder::find_head_rows()
 {
     // Only the first few filled rows: the header given again, a row of units, or both.
     const std::size_t row_count = _table.size();
     int filled = 0;
+    // Lines labelled as the limits or the methods passed over above a units line: told
+    // here, as the label's rule tells them, once the units line leaves them above the
+    // records.
+    std::vector<std::size_t> labelled;
+    const auto tell_labelled = [&] {
+        for (const std::size_t at : labelled) {
+            const QString label = first_text_of(at);
+            const NoAnalysis kind = reads_as_limit_label(label) ? NoAnalysis::limits : NoAnalysis::methods;
+            for (const RecordKindRow& rule : record_kinds())
+                if (rule.rule == kind)
+                    warn(QString::fromUtf16(rule.one).arg(row_number(static_cast<std::int64_t>(at) + 1), quoted_text(label)));
+        }
+        labelled.clear();
+    };
     for (std::size_t row = 0; row < row_count && filled < 3; ++row) {
         if (row_is_blank(row)) continue;
         ++filled;
         const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
         if (repeats_header(row)) {
+            tell_labelled();
             warn(repeated_header_row_warning(row_number(data_index)));
             _data_from = row + 1;
             continue;
         }
         if (numbers_columns(row)) {
+            tell_labelled();
             warn(QStringLiteral("Row %1 numbers the columns (1, 2, 3 …) and was not read as a sample.")
                      .arg(row_number(data_index)));
             _data_from = row + 1;
@@ -912,10 +938,17 @@ void DatasetBuilder::find_head_rows()
             // A row of detection limits under the units ("0.05 mg/L", "0.08 ppb") is no
             // sample either.
             const QStringList limits = limits_of_row(row);
+            // A line labelled as the limits or the methods, left out by its label, may
+            // stand above the units as well as under them.
+            if (limits.isEmpty() && labels_limits_or_methods(row)) {
+                labelled.push_back(row);
+                continue;
+            }
             if (limits.isEmpty()) break;
             constexpr qsizetype kLimitsNamed = 4;
             QString listed = limits.mid(0, kLimitsNamed).join(QStringLiteral(", "));
             if (limits.size() > kLimitsNamed) listed += QStringLiteral(", …");
+            tell_labelled();
             warn(QStringLiteral("Row %1 gives the columns' detection limits (%2) and was not read as a sample.")
                      .arg(row_number(data_index), listed));
             _data_from = row + 1;
@@ -929,6 +962,7 @@ void DatasetBuilder::find_head_rows()
         units_row.frame = QStringLiteral("Row %1 gives the columns' units (%2) and was not read as a sample.");
         units_row.values = {row_number(data_index), listed};
         units_row.row = row_number_of(data_index);
+        tell_labelled();
         warn(std::move(units_row));
         _data_from = row + 1;
     }

@@ -444,6 +444,18 @@ TEST(LayoutRecords, LinesThatHoldNoAnalysisAreLeftOutAndNamedOncePerKind)
           {"Oxygen to Cation Ratio", "2", "2", "1.5", "1", "1", "1", "0.5"}},
          {"Ol-1", "Ol-2"},
          {"4 rows hold calculations beside the analyses, the first row 4 ('Molar Mass')"}},
+        // A laboratory's head lines in another order: the limits and the methods above
+        // the units.
+        {"the limits and the methods above the units",
+         {{"Sample", "SiO2", "TiO2", "MgO", "Rb"},
+          {"LOD", "0.01", "0.01", "0.01", "1"},
+          {"Analysis Method", "FUS-ICP", "FUS-ICP", "FUS-ICP", "FUS-MS"},
+          {"Units", "%", "%", "%", "ppb"},
+          {"S-1", "49.1", "1.8", "7.1", "12"},
+          {"S-2", "51.3", "1.2", "6.0", "25"}},
+         {"S-1", "S-2"},
+         {"Row 2 gives the columns' detection limits ('LOD')", "Row 3 names the columns' methods ('Analysis Method')",
+          "Row 4 gives the columns' units (%, ppb)"}},
         // The same lines in the other languages the field writes, their accents kept.
         {"a limits line and statistics in Spanish",
          {{"Muestra", "SiO2", "TiO2", "Al2O3", "MgO"},
@@ -492,6 +504,27 @@ TEST(LayoutRecords, LinesThatHoldNoAnalysisAreLeftOutAndNamedOncePerKind)
             }
         }
     }
+}
+
+// A units line under the laboratory's limits line gives the columns' units on every
+// road: a trace element in ppb is read in ppm, as under a units line right below the
+// header.
+TEST(LayoutRecords, AUnitsLineUnderTheLimitsLineGivesTheColumnsUnits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Rows rows{{"Sample", "SiO2", "MgO", "Rb"},
+                    {"Detection Limit", "0.01", "0.01", "1"},
+                    {"Units", "wt%", "wt%", "ppb"},
+                    {"S-1", "49.1", "7.1", "12"},
+                    {"S-2", "51.3", "6.0", "25"}};
+    on_every_road(dir, "limits_then_units", rows, [](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_EQ(samples[0]->value("SiO2"), 49.1);
+        EXPECT_NEAR(samples[0]->value("Rb").value_or(-1), 0.012, 1e-12);
+    });
 }
 
 // The values beside those lines: a code for no value is none, never a negative figure
