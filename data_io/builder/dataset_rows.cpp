@@ -49,8 +49,8 @@ void DatasetBuilder::read_units_row()
             const QString header = trimmed(keys[position]);
             if (bare_element(header) && reads_as_unit(text)) element_units.insert_or_assign(header, text);
             if (!variable_headers.contains(header)) continue;
-            if (reads_as_unit(text)) {
-                if (!unit_of_unit_form(header)) units.insert_or_assign(header, text);
+            if (const std::optional<QString> unit = units_row_unit_of(text)) {
+                if (!unit_of_unit_form(header)) units.insert_or_assign(header, *unit);
             } else if (reads_as_normalisation(text)) {
                 normalised.insert_or_assign(header, text);
             } else if (!reads_as_no_unit(text)) {

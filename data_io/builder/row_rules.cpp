@@ -252,7 +252,9 @@ bool may_read_as_statistics(std::string_view bytes)
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",
 // "µS/cm", "wt%", "ppm", "(meq/L)").
-bool reads_as_unit(const QString& text)
+bool reads_as_unit(const QString& text) { return units_row_unit_of(text).has_value(); }
+
+std::optional<QString> units_row_unit_of(const QString& text)
 {
     static const QSet<QString> units = [] {
         QSet<QString> out;
@@ -262,17 +264,21 @@ bool reads_as_unit(const QString& text)
     QString key;
     for (const QChar c : text.trimmed())
         if (!c.isSpace() && c != u'(' && c != u')' && c != u'[' && c != u']') key.append(c.toLower());
-    if (key.isEmpty()) return false;
-    if (units.contains(key)) return true;
+    if (key.isEmpty()) return std::nullopt;
+    if (units.contains(key)) return text;
     // Every unit the import converts, with its basis too ("g L-1", "mg/L as CaCO3", "as
     // mg/L HCO3").
     QString bare = text.trimmed();
     if (bare.size() > 2 && ((bare.front() == u'(' && bare.back() == u')') || (bare.front() == u'[' && bare.back() == u']')))
         bare = bare.mid(1, bare.size() - 2);
-    if (bare.size() > 24) return false;
-    if (is_unit_text(bare)) return true;
+    if (bare.size() > 24) return std::nullopt;
+    if (is_unit_text(bare)) return text;
     const std::optional<QString> species_first = species_first_unit(bare);
-    return species_first && is_unit_text(*species_first);
+    if (species_first && is_unit_text(*species_first)) return text;
+    // A mass fraction in the words of another language ("% en peso", "Masse-%"): the
+    // unit a header so written names.
+    if (bare.contains(u'%')) return unit_of_header_text(bare);
+    return std::nullopt;
 }
 
 bool reads_as_limit_with_unit(const QString& text)

@@ -41,6 +41,9 @@ bool may_read_as_statistics(std::string_view bytes);
 bool may_read_as_statistics(QStringView text);
 // Whether a text is a unit written under a column's header ("mg/L", "µS/cm", "wt%").
 bool reads_as_unit(const QString& text);
+// The unit such a text gives a column: the text itself, or for a mass fraction written
+// in words the unit its header form names ("%" of "% en peso"); none for any other text.
+std::optional<QString> units_row_unit_of(const QString& text);
 // Whether a text stands for no unit in a row of units ("-").
 bool reads_as_no_unit(const QString& text);
 // Whether a units row's cell (or a title) says its column's figures are divided by a

@@ -527,6 +527,28 @@ TEST(LayoutRecords, AUnitsLineUnderTheLimitsLineGivesTheColumnsUnits)
     });
 }
 
+// A units line written in the words of the field's other languages ("% en peso",
+// "% em peso", "% pds", "Masse-%") gives the mass fraction on every road, as the review
+// reads those words: the line is no sample, and a trace element in % is read in ppm.
+TEST(LayoutRecords, AUnitsLineInAnotherLanguageGivesItsUnitsOnEveryRoad)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const char* unit : {"% en peso", "% em peso", "% pds", "Masse-%", "Gew.-%"}) {
+        SCOPED_TRACE(unit);
+        const Rows rows{{"Muestra", "SiO2", "Rb"}, {"Unidad", unit, unit}, {"M-1", "49.1", "0.0012"}, {"M-2", "51.3", "0.0025"}};
+        on_every_road(dir, "units_" + std::to_string(++n), rows, [](const FileRoad& road) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u);
+            EXPECT_EQ(samples[0]->name, "M-1");
+            EXPECT_EQ(samples[0]->value("SiO2"), 49.1);
+            EXPECT_NEAR(samples[1]->value("Rb").value_or(-1), 25.0, 1e-9);
+        });
+    }
+}
+
 // The values beside those lines: a code for no value is none, never a negative figure
 // converted, and a real zero of an analysis stays a zero.
 TEST(LayoutRecords, ACodeForNoValueIsMissingAndARealZeroIsKept)
