@@ -6,6 +6,7 @@
 #include "table_roads.h"
 
 #include "core/sample.h"
+#include "core/text_utils.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/rows/sample_naming.h"
 #include "qstring_printer.h"
@@ -545,6 +546,26 @@ TEST(LayoutRecords, AUnitsLineInAnotherLanguageGivesItsUnitsOnEveryRoad)
             EXPECT_EQ(samples[0]->name, "M-1");
             EXPECT_EQ(samples[0]->value("SiO2"), 49.1);
             EXPECT_NEAR(samples[1]->value("Rb").value_or(-1), 25.0, 1e-9);
+        });
+    }
+}
+
+// The samples' column headed in the field's other languages is the samples' column on
+// every road, without a question: Portuguese, French, Italian, German, Spanish with a
+// number sign, Chinese and Japanese.
+TEST(LayoutRecords, ASampleColumnHeadedInAnotherLanguageNamesTheSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const char* head : {"Amostra", "Échantillon", "N° échantillon", "Campione", "Probenname", "Proben-Nr.",
+                             "Nº muestra", "Código de muestra", "样品编号", "試料名"}) {
+        SCOPED_TRACE(head);
+        const Rows rows{{head, "SiO2", "MgO"}, {"A-1", "49.1", "7.1"}, {"A-2", "51.3", "6.0"}, {"A-3", "52.3", "5.0"}};
+        on_every_road(dir, "sample_" + std::to_string(++n), rows, [&](const FileRoad& road) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}));
+            EXPECT_TRUE(says(road, QStringLiteral("Detected sample column: ") + quoted_text(QString::fromUtf8(head))));
         });
     }
 }
