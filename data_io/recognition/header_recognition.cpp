@@ -167,7 +167,7 @@ bool misspells_a_sample_name(const QString& key)
 {
     static const QStringList names = [] {
         QStringList out;
-        for (const QString& name : _normalized_alias_names(SAMPLE_COLUMN_ALIASES))
+        for (const QString& name : _normalized_alias_names(SAMPLE_COLUMN_ENGLISH_SPANISH_ALIASES))
             if (name.size() >= 6) out.append(name);
         return out;
     }();
@@ -1090,8 +1090,15 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         }
         return out;
     }();
-    for (const QString& key : sample_key_order) {
-        auto it = first_header.find(key);
+    // Asked of every header line a file's header search reads: the keys' hashes are
+    // made once.
+    static const std::vector<std::size_t> sample_key_hashes = [] {
+        std::vector<std::size_t> out;
+        for (const QString& key : sample_key_order) out.push_back(std::hash<QString>{}(key));
+        return out;
+    }();
+    for (std::size_t k = 0; k < sample_key_order.size(); ++k) {
+        auto it = first_header.find(sample_key_order[k], sample_key_hashes[k]);
         if (it != first_header.end()) {
             map.sample = it->second;
             break;

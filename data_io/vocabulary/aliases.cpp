@@ -13,16 +13,17 @@ QStringList L(std::initializer_list<const char16_t*> items)
 }
 }  // namespace
 
-const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo",
-                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name",
-                                             u"sample no", u"sample number", u"sampno", u"sample nr",
-                                             // The sample's column in the field's other languages.
-                                             u"codigo de muestra", u"id muestra", u"n muestra", u"no muestra",
-                                             u"numero de muestra", u"amostra", u"codigo da amostra",
-                                             u"echantillon", u"n echantillon", u"campione", u"probenname",
-                                             u"probennummer", u"proben nr", u"probenbezeichnung", u"样品",
-                                             u"样品号", u"样品编号", u"試料",
-                                             u"試料名", u"試料番号"});
+const QStringList SAMPLE_COLUMN_ENGLISH_SPANISH_ALIASES =
+    L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo", u"codigo_muestra", u"codigo muestra",
+       u"sample name", u"name", u"sample no", u"sample number", u"sampno", u"sample nr"});
+
+const QStringList SAMPLE_COLUMN_ALIASES =
+    SAMPLE_COLUMN_ENGLISH_SPANISH_ALIASES
+    + L({// The sample's column in the field's other languages.
+         u"codigo de muestra", u"id muestra", u"n muestra", u"no muestra", u"numero de muestra", u"amostra",
+         u"codigo da amostra", u"echantillon", u"n echantillon", u"campione", u"probenname", u"probennummer",
+         u"proben nr", u"probenbezeichnung", u"\u6837\u54c1", u"\u6837\u54c1\u53f7", u"\u6837\u54c1\u7f16\u53f7",
+         u"\u8a66\u6599", u"\u8a66\u6599\u540d", u"\u8a66\u6599\u756a\u53f7"});
 
 const QStringList ANALYSIS_NAME_HEADERS = L({u"spot", u"spots", u"spotname", u"spotid", u"spotno", u"spotnumber",
                                              u"point", u"points", u"pointname", u"pointid", u"pointno", u"analysis",

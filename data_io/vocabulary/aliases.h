@@ -16,6 +16,8 @@ namespace varonite {
 using AliasTable = std::vector<std::pair<QString, QStringList>>;
 
 extern const QStringList SAMPLE_COLUMN_ALIASES;
+// The first of them, in English and Spanish: the names a typist's slip is looked for in.
+extern const QStringList SAMPLE_COLUMN_ENGLISH_SPANISH_ALIASES;
 // The headers of a column that names each analysis rather than its sample: a probe's
 // spot or point, an analysis's number or label, the comment a probe export writes for
 // each spot. Compared by their letters and digits, lower-cased.
