@@ -388,10 +388,15 @@ void forget_variables_of_rows_without_numbers(const SheetGrid& sheet, const std:
     for (const ContentCell& c : cells)
         if (const std::int32_t index = field_of(c); c.numeric && index >= 0) has_number[static_cast<std::size_t>(index)] = 1;
     std::vector<char> names_a_variable(field_count, 0);
+    bool unsettled = false;  // a row names a variable and holds no number cell
     for (const std::vector<std::uint8_t>& line : header_flags)
         for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
-            if ((line[i] & kChemistry) != 0) names_a_variable[i] = 1;
+            if ((line[i] & kChemistry) != 0) {
+                names_a_variable[i] = 1;
+                unsettled = unsettled || !has_number[i];
+            }
     for (const ContentCell& c : cells) {
+        if (!unsettled) break;
         const std::int32_t index = field_of(c);
         if (c.numeric || index < 0 || has_number[static_cast<std::size_t>(index)]
             || !names_a_variable[static_cast<std::size_t>(index)])
