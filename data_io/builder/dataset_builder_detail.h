@@ -738,7 +738,7 @@ private:
     QStringList units_of_row(std::size_t row) const;
     // Whether a row numbers the columns it stands in ("1, 2, 3 …").
     bool numbers_columns(std::size_t row) const;
-    // Whether a row's label (its first filled cell) says it gives the columns' detection
+    // Whether a row's label (its first text, first_text_of) says it gives the columns' detection
     // limits or methods ("LOD", "Analysis Method"): a line of the table's head, which a
     // line of units may follow.
     bool labels_limits_or_methods(std::size_t row) const;

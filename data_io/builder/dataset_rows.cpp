@@ -889,12 +889,8 @@ QStringList DatasetBuilder::limits_of_row(std::size_t row) const
 
 bool DatasetBuilder::labels_limits_or_methods(std::size_t row) const
 {
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString label = trim_text(_table.cell(row, position, _table.keys()[position]));
-        return reads_as_limit_label(label) || reads_as_method_label(label);
-    }
-    return false;
+    const QString label = first_text_of(row);
+    return reads_as_limit_label(label) || reads_as_method_label(label);
 }
 
 void DatasetBuilder::find_head_rows()

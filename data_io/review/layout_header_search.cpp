@@ -395,18 +395,18 @@ void forget_variables_of_rows_without_numbers(const SheetGrid& sheet, const std:
                 names_a_variable[i] = 1;
                 unsettled = unsettled || !has_number[i];
             }
-    for (const ContentCell& c : cells) {
-        if (!unsettled) break;
-        const std::int32_t index = field_of(c);
-        if (c.numeric || index < 0 || has_number[static_cast<std::size_t>(index)]
-            || !names_a_variable[static_cast<std::size_t>(index)])
-            continue;
-        const WorkbookCell* cell = sheet.cell(c.row, c.column);
-        if (cell == nullptr) continue;
-        const WorkbookScalar value = observable_value_of(*cell);
-        if (const QString* text = std::get_if<QString>(&value); text && text_reads_as_a_figure(*text))
-            has_number[static_cast<std::size_t>(index)] = 1;
-    }
+    if (unsettled)
+        for (const ContentCell& c : cells) {
+            const std::int32_t index = field_of(c);
+            if (c.numeric || index < 0 || has_number[static_cast<std::size_t>(index)]
+                || !names_a_variable[static_cast<std::size_t>(index)])
+                continue;
+            const WorkbookCell* cell = sheet.cell(c.row, c.column);
+            if (cell == nullptr) continue;
+            const WorkbookScalar value = observable_value_of(*cell);
+            if (const QString* text = std::get_if<QString>(&value); text && text_reads_as_a_figure(*text))
+                has_number[static_cast<std::size_t>(index)] = 1;
+        }
     for (std::vector<std::uint8_t>& line : header_flags)
         for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
             if (!has_number[i] && (line[i] & kChemistry) != 0)
