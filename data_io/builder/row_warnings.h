@@ -213,7 +213,7 @@ public:
     {
         const std::size_t kind = warning.kind;
         if (kind == kNamedWarning) return true;
-        std::int64_t& named = _named[kind];
+        std::uint16_t& named = _named[kind];
         if (named < ROW_WARNINGS_NAMED_PER_KIND) {
             ++named;
             return true;
@@ -259,7 +259,10 @@ public:
     const UnwrittenCells& cells(std::size_t kind) const { return _counted.at(kind).cells; }
 
 private:
-    ByKind<std::int64_t> _named;
+    // How many of each kind were named, never more than ROW_WARNINGS_NAMED_PER_KIND: two
+    // bytes a kind, which a table of a million columns makes a million of.
+    static_assert(ROW_WARNINGS_NAMED_PER_KIND <= UINT16_MAX);
+    ByKind<std::uint16_t> _named;
     ByKind<UnwrittenWarnings> _counted;
 };
 
