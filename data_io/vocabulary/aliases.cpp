@@ -150,6 +150,10 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
                   u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos", u"Fluorure", u"Fluorures", u"Fluorid",
                   u"Fluoreto total", u"Fluoruro total"})},
+    // Bromide is weighed as bromine: the ion's figure is the element's.
+    {QStringLiteral("Br"), L({u"Br", u"Br-", u"Bromide", u"Bromides", u"Bromide dissolved", u"Bromuro", u"Bromuros",
+                  u"Bromuro disuelto", u"Brometo", u"Brometos", u"Bromure", u"Bromures", u"Bromid", u"Bromuri",
+                  u"Brometo total", u"Bromuro total"})},
     // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
     // ("NO3-N", "PO4 as P"), read as the ion.
     {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos", u"Nitrat", u"Nitrati",

@@ -217,7 +217,8 @@ TEST(ColumnRecognition, WrittenOutNamesOfElementsAndIons)
         {"SiO2_pct", "SiO2"},        {"Na2O_pct", "Na2O"},           {"CE.PPM.", "Ce"},
         {"SIO2.WT..", "SiO2"},       {"Cl [mg/L]", "Cl"},            {"na_meq_l", "Na"},
         {"FLUORETO_TOTAL", "F-"},    {"Fluoreto Total (mg/L de F)", "F-"}, {"Fluoruro total", "F-"},
-        {"Cloreto Total (mg/L de Cl)", "Cl"},
+        {"Cloreto Total (mg/L de Cl)", "Cl"}, {"Bromide (mg/L)", "Br"}, {"Brometo", "Br"},
+        {"BROMETO_TOTAL", "Br"},     {"Bromuro", "Br"},              {"Bromid", "Br"},
     };
     for (const auto& [header, canonical] : recognised) {
         const ColumnMap map = detect_columns({QString::fromUtf8(header)});

@@ -550,6 +550,44 @@ TEST(LayoutRecords, AUnitsLineInAnotherLanguageGivesItsUnitsOnEveryRoad)
     }
 }
 
+// Bromide named in the languages of a water's laboratories is the element's figure, as the
+// bare symbol is: in mg/L in a water, with its unit or without, and the bare symbol in ppm
+// in a rock, where it was once kept as written for want of a unit.
+TEST(LayoutRecords, BromideNamedInAnyLanguageIsBromineOnEveryRoad)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const char* head : {"Br", "Bromide", "Bromide (mg/L)", "Bromuro", "Brometo Total", "BROMETO_TOTAL",
+                             "Brometo (mg/L)", "Bromures", "Bromid", "Bromuri"}) {
+        SCOPED_TRACE(head);
+        // The ions with their unit and without: a water either way.
+        for (const bool units : {true, false}) {
+            const auto ion = [&](const char* name) { return std::string(name) + (units ? " (mg/L)" : ""); };
+            const Rows water{{"Sample", ion("Ca"), ion("Na"), ion("Cl"), ion("SO4"), ion("HCO3"), head},
+                             {"W-1", "40", "20", "30", "10", "150", "0.12"},
+                             {"W-2", "41", "21", "31", "11", "151", "0.31"}};
+            on_every_road(dir, "bromide_" + std::to_string(++n), water, [](const FileRoad& road) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 2u);
+                EXPECT_EQ(samples[0]->value("Br"), 0.12);
+                EXPECT_EQ(samples[1]->value("Br"), 0.31);
+                EXPECT_EQ(samples[1]->value("Cl"), 31.0);
+            });
+        }
+    }
+    const Rows rock{{"Sample", "SiO2", "MgO", "Rb", "Br"}, {"R-1", "49.1", "7.1", "12", "0.8"}, {"R-2", "51.3", "6.0", "15", "1.6"}};
+    on_every_road(dir, "bromine_rock", rock, [](const FileRoad& road) {
+        SCOPED_TRACE(traced(road));
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_EQ(samples[0]->value("Br"), 0.8);
+        EXPECT_EQ(samples[1]->value("Rb"), 15.0);
+        EXPECT_FALSE(says(road, QStringLiteral("'Br' names an element")));
+    });
+}
+
 // The samples' column headed in the field's other languages is the samples' column on
 // every road, without a question: Portuguese, French, Italian, German, Spanish with a
 // number sign, Chinese and Japanese.

@@ -187,34 +187,34 @@ TEST(LongTableCells, EveryQualifierCodeSaysWhatItsLinesFigureIs)
     check_every_road(cases, QStringLiteral("qualifiers"), kept);
 }
 
-// A water's major ions and a metal with the part measured after its name, as each
+// A water's major ions, a metal with the part measured after its name and bromide, as each
 // language's agencies name them in a parameter's column.
 TEST(LongTableCells, TheChemistrysNamesInEveryLanguageAreRead)
 {
     struct Language {
         const char* name;
-        std::vector<std::string> parameters;  // Ca, Mg, Na, K, Cl, SO4, HCO3, Fe
+        std::vector<std::string> parameters;  // Ca, Mg, Na, K, Cl, SO4, HCO3, Fe, Br
     };
     const std::vector<Language> languages{
-        {"English", {"Calcium", "Magnesium", "Sodium", "Potassium", "Chloride", "Sulfate", "Bicarbonate", "Iron total"}},
-        {"Spanish", {"Calcio", "Magnesio", "Sodio", "Potasio", "Cloruro", "Sulfato", "Bicarbonato", "Hierro total"}},
+        {"English", {"Calcium", "Magnesium", "Sodium", "Potassium", "Chloride", "Sulfate", "Bicarbonate", "Iron total", "Bromide"}},
+        {"Spanish", {"Calcio", "Magnesio", "Sodio", "Potasio", "Cloruro", "Sulfato", "Bicarbonato", "Hierro total", "Bromuro"}},
         {"Portuguese",
          {"C\u00e1lcio Total", "Magn\u00e9sio Total", "S\u00f3dio", "Pot\u00e1ssio", "Cloreto Total", "Sulfato Total",
-          "Bicarbonato", "Ferro Total"}},
+          "Bicarbonato", "Ferro Total", "Brometo Total"}},
         {"French",
-         {"Calcium", "Magnesium", "Sodium", "Potassium", "Chlorures", "Sulfates", "Hydrog\u00e9nocarbonates", "Fer total"}},
-        {"German", {"Kalzium", "Magnesium", "Natrium", "Kalium", "Chlorid", "Sulfat", "Hydrogencarbonat", "Eisen gesamt"}},
-        {"Italian", {"Calcio", "Magnesio", "Sodio", "Potassio", "Cloruri", "Solfati", "Bicarbonati", "Ferro totale"}},
-        {"Dutch", {"Calcium", "Magnesium", "Natrium", "Kalium", "Chloride", "Sulfaat", "Waterstofcarbonaat", "IJzer totaal"}},
-        {"Swedish", {"Kalcium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "V\u00e4tekarbonat", "J\u00e4rn totalt"}},
-        {"Norwegian", {"Kalsium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "Hydrogenkarbonat", "Jern totalt"}},
-        {"Danish", {"Calcium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "Hydrogenkarbonat", "Jern total"}},
+         {"Calcium", "Magnesium", "Sodium", "Potassium", "Chlorures", "Sulfates", "Hydrog\u00e9nocarbonates", "Fer total", "Bromures"}},
+        {"German", {"Kalzium", "Magnesium", "Natrium", "Kalium", "Chlorid", "Sulfat", "Hydrogencarbonat", "Eisen gesamt", "Bromid"}},
+        {"Italian", {"Calcio", "Magnesio", "Sodio", "Potassio", "Cloruri", "Solfati", "Bicarbonati", "Ferro totale", "Bromuri"}},
+        {"Dutch", {"Calcium", "Magnesium", "Natrium", "Kalium", "Chloride", "Sulfaat", "Waterstofcarbonaat", "IJzer totaal", "Bromide"}},
+        {"Swedish", {"Kalcium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "V\u00e4tekarbonat", "J\u00e4rn totalt", "Bromid"}},
+        {"Norwegian", {"Kalsium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "Hydrogenkarbonat", "Jern totalt", "Bromid"}},
+        {"Danish", {"Calcium", "Magnesium", "Natrium", "Kalium", "Klorid", "Sulfat", "Hydrogenkarbonat", "Jern total", "Bromid"}},
     };
-    const std::vector<std::string> figures{"40", "12", "20", "3", "30", "45", "150", "0.12"};
+    const std::vector<std::string> figures{"40", "12", "20", "3", "30", "45", "150", "0.12", "0.2"};
     // The same figures as numbers (std::stod reads by the process's locale, a decimal comma
     // in some).
-    const std::vector<double> numbers{40, 12, 20, 3, 30, 45, 150, 0.12};
-    const std::vector<std::string> keys{"Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "Fe"};
+    const std::vector<double> numbers{40, 12, 20, 3, 30, 45, 150, 0.12, 0.2};
+    const std::vector<std::string> keys{"Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "Fe", "Br"};
     std::vector<RoadCase> cases;
     for (const Language& language : languages) {
         Rows rows{{"Sample", "Parameter", "Value", "Unit"}};
