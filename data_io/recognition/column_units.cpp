@@ -108,17 +108,18 @@ const QHash<QString, UnitForm>& keys_with_units()
         }
         QHash<QString, UnitForm> out;
         out.reserve(count);
-        QHash<QString, const QString*> owner;  // the variable of each form, in the alias table
-        owner.reserve(count);
         QSet<QString> ambiguous;
         for (const auto& [canonical, names] : keys)
             for (const QString& key : names)
                 for (const auto& [ending, unit] : endings) {
-                    const QString form = key + ending;
-                    const QString*& first = owner[form];
-                    if (first != nullptr && *first != *canonical) ambiguous.insert(form);
-                    first = canonical;
-                    out.insert(form, UnitForm{key, unit});
+                    // Written at its length: tens of thousands of forms, each made once.
+                    QString form(key.size() + ending.size(), Qt::Uninitialized);
+                    std::copy(key.cbegin(), key.cend(), form.begin());
+                    std::copy(ending.cbegin(), ending.cend(), form.begin() + key.size());
+                    // Looked up once: the entry tells which variable gave the form before.
+                    UnitForm& entry = out[form];
+                    if (entry.variable != nullptr && *entry.variable != *canonical) ambiguous.insert(form);
+                    entry = UnitForm{key, unit, canonical};
                 }
         // A form two variables could give names neither, and a form that is an alias's own
         // key names that alias's variable.

@@ -179,6 +179,7 @@ const std::vector<std::pair<QString, QString>>& unit_endings();
 struct UnitForm {
     QString key;   // the alias key left when the unit is taken off
     QString unit;  // the unit, as the import names it
+    const QString* variable = nullptr;  // the alias table's variable the key is an alias of
 };
 // The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l") without
 // that unit, when what is left names a variable of the tables.
