@@ -256,15 +256,28 @@ QStringList _normalized_alias_names(const QStringList& aliases)
 {
     static QMutex mutex;
     static QHash<QStringList, QStringList> memo;
+    // The alias tables' lists are asked for again and again, each time the same shared
+    // list: found by where its names lie before any is hashed. Each entry holds the list
+    // it was made for, so that place is never freed and given to another list while the
+    // entry stands, and a list changed since has been copied elsewhere. The tables hold
+    // a few hundred lists; a caller's own lists, made afresh each time, are not kept past
+    // that many.
+    constexpr qsizetype kPlacesKept = 2048;
+    static QHash<const QString*, std::pair<QStringList, QStringList>> by_place;
     QMutexLocker lock(&mutex);
+    if (const auto placed = by_place.constFind(aliases.constData());
+        placed != by_place.constEnd() && placed->first.size() == aliases.size())
+        return placed->second;
     auto it = memo.constFind(aliases);
-    if (it != memo.constEnd()) return *it;
-    lock.unlock();
-    QStringList keys;
-    for (const QString& alias : aliases) keys.append(normalize_column(alias));
-    lock.relock();
-    memo.insert(aliases, keys);
-    return keys;
+    if (it == memo.constEnd()) {
+        lock.unlock();
+        QStringList keys;
+        for (const QString& alias : aliases) keys.append(normalize_column(alias));
+        lock.relock();
+        it = memo.insert(aliases, keys);
+    }
+    if (!aliases.isEmpty() && by_place.size() < kPlacesKept) by_place.insert(aliases.constData(), {aliases, *it});
+    return *it;
 }
 
 OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QString>& normalized_columns,

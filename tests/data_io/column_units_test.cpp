@@ -776,3 +776,50 @@ TEST(AliasUnitsTest, AreEveryKeyWithEveryEndingThatIsAKeyToo)
     EXPECT_EQ(detail::alias_units(), expected);
     EXPECT_EQ(detail::alias_units().value(QStringLiteral("lappm")), QStringLiteral("ppm"));
 }
+
+// The table of every key with every ending, built with one lookup of each form, is the one
+// two tables side by side give: each form with the key and unit stored last, none that two
+// variables give, none that is an alias's own key.
+TEST(KeysWithUnitsTest, AreEveryKeyWithEveryEndingThatOneVariableGives)
+{
+    QHash<QString, std::pair<QString, QString>> expected;
+    QHash<QString, QString> owner;
+    QSet<QString> ambiguous;
+    for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+        if (detail::mineral_variables().contains(canonical)) continue;
+        for (const QString& key : _normalized_alias_names(names))
+            for (const auto& [ending, unit] : detail::unit_endings()) {
+                const QString form = key + ending;
+                if (owner.contains(form) && owner.value(form) != canonical) ambiguous.insert(form);
+                owner.insert(form, canonical);
+                expected.insert(form, {key, unit});
+            }
+    }
+    for (const QString& form : ambiguous) expected.remove(form);
+    for (const QString& key : detail::alias_keys()) expected.remove(key);
+    const QHash<QString, detail::UnitForm>& forms = detail::keys_with_units();
+    ASSERT_EQ(forms.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto found = forms.constFind(it.key());
+        ASSERT_NE(found, forms.cend()) << it.key().toStdString();
+        EXPECT_EQ(found->key, it->first) << it.key().toStdString();
+        EXPECT_EQ(found->unit, it->second) << it.key().toStdString();
+    }
+    EXPECT_FALSE(forms.isEmpty());
+}
+
+// A list of names asked for again is answered by its place only while it is the same list:
+// one changed since, or made afresh in the place of one gone, is read as it now stands.
+TEST(NormalizedAliasNames, AListChangedOrMadeAfreshIsReadAsItStands)
+{
+    QStringList names{QStringLiteral("SiO2 wt%"), QStringLiteral("Na2O")};
+    EXPECT_EQ(_normalized_alias_names(names), (QStringList{normalize_column(names[0]), normalize_column(names[1])}));
+    names[0] = QStringLiteral("MgO");
+    EXPECT_EQ(_normalized_alias_names(names).front(), normalize_column(QStringLiteral("MgO")));
+    names.append(QStringLiteral("K2O"));
+    EXPECT_EQ(_normalized_alias_names(names).size(), 3);
+    for (int i = 0; i < 3000; ++i) {
+        const QStringList fresh{QStringLiteral("Ba %1").arg(i), QStringLiteral("Sr")};
+        ASSERT_EQ(_normalized_alias_names(fresh).front(), normalize_column(fresh.front())) << i;
+    }
+}
