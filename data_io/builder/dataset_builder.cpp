@@ -312,7 +312,7 @@ RowUnit DatasetBuilder::units_row_unit() const
             for (std::size_t r = 0; r < _table.size() && filled < 3; ++r) {
                 if (row_is_blank(r)) continue;
                 ++filled;
-                if (repeats_header(r) || numbers_columns(r) || labels_limits_or_methods(r)) continue;
+                if (heads_above_units(r)) continue;
                 bool numbers = false;
                 for (const int position : _imported_positions)
                     if (!cell_is_empty(r, position)

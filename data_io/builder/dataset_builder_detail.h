@@ -742,6 +742,12 @@ private:
     // limits or methods ("LOD", "Analysis Method"): a line of the table's head, which a
     // line of units may follow.
     bool labels_limits_or_methods(std::size_t row) const;
+    // Whether a line of the head is one a units line may stand under: the header given
+    // again, the columns numbered, or a line labelled as the limits or the methods.
+    bool heads_above_units(std::size_t row) const
+    {
+        return repeats_header(row) || numbers_columns(row) || labels_limits_or_methods(row);
+    }
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
     // it or nothing; or else a second label after the name (a "Spot" or "Split" column

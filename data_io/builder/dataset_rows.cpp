@@ -35,7 +35,7 @@ void DatasetBuilder::read_units_row()
     for (std::size_t row = 0; row < row_count && filled < 3; ++row) {
         if (row_is_blank(row)) continue;
         ++filled;
-        if (repeats_header(row) || numbers_columns(row) || labels_limits_or_methods(row)) continue;
+        if (heads_above_units(row)) continue;
         // No number anywhere; under each variable a unit, a no-unit mark or nothing, and
         // one unit at least.
         OrderedMap<QString, QString> units;

@@ -105,11 +105,9 @@ public:
         const std::size_t mask = _slots.size() - 1;
         QByteArray own;
         QByteArray other;
-        // Whether a spread's label repeats (labels_a_spread), which leaves the names unique;
-        // the labels met, so that a label given under each of a million analyses is judged
-        // once, and nothing is judged once some other text repeats.
-        bool spreads_repeat = false;
-        std::vector<std::string> labels;
+        // A spread's label repeated leaves the names unique; judged until some other text
+        // repeats.
+        detail::RepeatedSpreadLabels labels;
         for (std::size_t row = 0; row < rows; ++row) {
             const std::string_view bytes = cell_bytes(table, row, column, header, own);
             if (bytes.empty()) continue;
@@ -138,31 +136,18 @@ public:
                 if (static_cast<std::uint32_t>(entry >> 32) != hash) continue;
                 const std::size_t earlier = static_cast<std::size_t>(entry & 0xFFFFFFFFu) - 1;
                 if (cell_bytes(table, earlier, column, header, other) == bytes) {
-                    if (result.unique && !spread_label(bytes, labels)) result.unique = false;
-                    spreads_repeat = spreads_repeat || result.unique;
+                    if (result.unique && !labels.label(bytes)) result.unique = false;
                     break;
                 }
             }
         }
-        // Two names at least beside the labels: a column of one label and a name is none.
-        if (spreads_repeat && result.distinct < 3) result.unique = false;
+        if (!labels.names_left(result.distinct)) result.unique = false;
         return result;
     }
 
 private:
     // Whether a column holds numbers is judged on its first values.
     static constexpr std::int64_t kSampledValues = 10000;
-
-    // Whether a repeated text labels a spread, `labels` the ones found so.
-    static bool spread_label(std::string_view bytes, std::vector<std::string>& labels)
-    {
-        if (std::find(labels.begin(), labels.end(), bytes) != labels.end()) return true;
-        if (bytes.size() > 32 || labels.size() >= 8
-            || !detail::labels_a_spread(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-            return false;
-        labels.emplace_back(bytes);
-        return true;
-    }
 
     // The cell's text as UTF-8, in place where it can be; `own` holds it otherwise.
     static std::string_view cell_bytes(const CellTable& table, std::size_t row, int column, const QString& header,

@@ -124,9 +124,19 @@ bool reads_as_deviation(const QString& text)
     return !key.isEmpty() && labels.contains(key);
 }
 
-bool labels_a_spread(const QString& text)
+bool RepeatedSpreadLabels::label(std::string_view utf8)
 {
-    return text.size() <= 32 && (reads_as_deviation(text) || says_an_uncertainty(text));
+    if (std::find(_labels.begin(), _labels.end(), utf8) != _labels.end()) return true;
+    // A label is at most 32 UTF-16 units, none more than three bytes: longer bytes make
+    // no text to judge, and a column of other repeated texts is judged no further.
+    constexpr std::size_t kLongestLabel = 32;
+    constexpr std::size_t kLabelsKept = 8;
+    if (utf8.size() > 3 * kLongestLabel || _labels.size() >= kLabelsKept) return false;
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text.size() > static_cast<qsizetype>(kLongestLabel) || !(reads_as_deviation(text) || says_an_uncertainty(text)))
+        return false;
+    _labels.emplace_back(utf8);
+    return true;
 }
 
 namespace {

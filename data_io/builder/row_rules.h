@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace varonite::detail {
 
@@ -30,10 +32,21 @@ bool reads_as_statistics(const QString& text);
 bool record_gives_a_statistic(std::size_t cells, const std::function<std::optional<QString>(std::size_t)>& cell);
 // Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
 bool reads_as_deviation(const QString& text);
-// Whether a name column's text labels a spread given under or beside each analysis
-// ("SD", "StDev", "1σ StDev", "2SE"): no sample's name, so that its repeats leave the
-// names between them each a sample's, the labelled lines being left out as deviations.
-bool labels_a_spread(const QString& text);
+// The labels of a spread given under or beside each analysis ("SD", "StDev", "1σ StDev",
+// "2SE") met down a column of names, the one judgment of them on every road: no sample's
+// name, so that their repeats leave the names between them each a sample's, the labelled
+// lines being left out as deviations. Each label is judged once, and only a few are kept.
+class RepeatedSpreadLabels {
+public:
+    // Whether a text met before in the column, as UTF-8, labels a spread.
+    bool label(std::string_view utf8);
+    // Whether a column of `distinct` texts, counting the labels, still names two samples
+    // beside them (a column of one label and a name names none).
+    bool names_left(std::size_t distinct) const { return _labels.empty() || distinct >= 3; }
+
+private:
+    std::vector<std::string> _labels;
+};
 // Whether a cell's bytes may name a summary statistic: false settles that they do not,
 // without making a text (a million sample names are passed over so); true sends the
 // caller to reads_as_statistics.

@@ -381,8 +381,7 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
         QSet<QString> seen;
         std::int64_t count = 0, numbers = 0;
         bool unique = true;
-        bool spreads_repeat = false;
-        QSet<QString> labels;  // judged once each
+        detail::RepeatedSpreadLabels labels;
         for (std::int64_t record : layout.record_positions) {
             const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, record));
             if (_is_blank(value)) continue;
@@ -391,11 +390,7 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
             if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
             // A spread's label beside each analysis ("SD", "1σ StDev") names no sample,
             // and leaves the names between its lines unique, as the quick roads read them.
-            if (seen.contains(text) && (labels.contains(text) || (labels.size() < 8 && detail::labels_a_spread(text)))) {
-                labels.insert(text);
-                spreads_repeat = true;
-                continue;
-            }
+            if (seen.contains(text) && labels.label(text.toUtf8().toStdString())) continue;
             // A head of values ("Concentration" over an analysis read sideways) names no sample.
             if (seen.contains(text) || heads_values_not_a_sample(text)) {
                 unique = false;
@@ -403,8 +398,7 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
             }
             seen.insert(text);
         }
-        // Two names at least beside the labels: a field of one label and a name is none.
-        if (spreads_repeat && seen.size() < 3) unique = false;
+        if (!labels.names_left(static_cast<std::size_t>(seen.size()))) unique = false;
         if (!unique || numbers * 2 > count || count * 2 < records || count <= best_count) continue;
         best = field.field_position;
         best_count = count;
