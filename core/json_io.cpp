@@ -1516,14 +1516,21 @@ std::size_t Parser::cursor_array_in_parts(int depth, JsonArrayParts& parts, std:
     // The first element here, as walk_array reads it: the parts may learn from it.
     if (elements_until(depth, _pos + 1, parts, 0)) return 1;
     // Places where the text shows an element beginning, about evenly apart; each part
-    // reads from its place up to the next one.
+    // reads from its place up to the next one. Where the array ends is not known before
+    // it is read, so the places are spread over the rest of the text: a place is looked
+    // for only near its share's start (an element of the array begins within a few
+    // lines of any place inside it), and the first share that shows none lies past the
+    // array's end, where the places stop.
+    constexpr qsizetype kFarthestLook = qsizetype(4) << 20;
     const qsizetype first = _pos, rest = _s.size() - first;
     const auto wanted = static_cast<qsizetype>(std::clamp<std::size_t>(
         static_cast<std::size_t>(rest / std::max<qsizetype>(smallest, 1)), 1, std::max<std::size_t>(most_parts, 1)));
     std::vector<qsizetype> starts{first};
     for (qsizetype k = 1; k < wanted; ++k) {
-        const qsizetype at = next_element_start(_s, std::max(starts.back() + 1, first + rest / wanted * k),
-                                                std::min(_s.size(), first + rest / wanted * (k + 1)));
+        const qsizetype from = std::max(starts.back() + 1, first + rest / wanted * k);
+        const qsizetype at =
+            next_element_start(_s, from, std::min({_s.size(), first + rest / wanted * (k + 1), from + kFarthestLook}));
+        if (at < 0) break;
         if (at > starts.back()) starts.push_back(at);
     }
     constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
@@ -1540,12 +1547,21 @@ std::size_t Parser::cursor_array_in_parts(int depth, JsonArrayParts& parts, std:
         std::exception_ptr thrown;
     };
     std::vector<Outcome> outcomes(starts.size());
+    // The parts are taken in order as threads come free; once one has met the array's
+    // end, the parts after it hold none of its elements and are not read.
+    std::atomic<std::size_t> first_closed{std::numeric_limits<std::size_t>::max()};
     run_parts_on_threads(starts.size(), [&](std::size_t k) {
+        if (k > first_closed.load(std::memory_order_relaxed)) return;
         Parser reader(_s, _options, starts[k]);
         Outcome& outcome = outcomes[k];
         try {
             outcome.closed = reader.elements_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, parts, k);
             outcome.end = reader._pos;
+            if (outcome.closed) {
+                std::size_t closed = first_closed.load(std::memory_order_relaxed);
+                while (k < closed && !first_closed.compare_exchange_weak(closed, k, std::memory_order_relaxed)) {
+                }
+            }
         } catch (const QuietFailure& failure) {
             outcome.failed = failure;
         } catch (const JsonCursor::GiveUp&) {

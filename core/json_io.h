@@ -197,8 +197,9 @@ public:
     // `most_parts` parts of the text read side by side: the first element, then the
     // others from the places where the text shows an element beginning (a brace that
     // opens a line after a comma), each place taken only once the part before it is
-    // found to end there. Gives the number of parts whose elements stand, in order;
-    // a later part's elements are to be dropped. Fails and gives up as read_array
+    // found to end there. The parts are taken in order as threads come free, and none
+    // is begun after one has met the array's end. Gives the number of parts whose
+    // elements stand, in order; a later part's elements are to be dropped. Fails and gives up as read_array
     // would, at the same place and with the same message. A part holds at least
     // `smallest_part` bytes of the text.
     std::size_t read_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts,

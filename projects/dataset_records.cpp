@@ -714,7 +714,7 @@ public:
         // texts of its own that start as those the first sample left.
         Parts parts(*this);
         const std::size_t used =
-            cursor.read_array_in_parts(depth, parts, std::min<std::size_t>(processor_count(), kMostParts),
+            cursor.read_array_in_parts(depth, parts, std::min<std::size_t>(processor_count(), kMostThreads) * kPartsPerThread,
                                        detail::sample_read_part_bytes());
         _arrays.push_back(parts.joined(used));
         return Record::binary({}, static_cast<std::uint64_t>(_arrays.size() - 1));
@@ -729,7 +729,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMostParts = 8;
+    // A thread takes the next part as it comes free: several parts a thread keep the
+    // threads busy to the end, whatever share of the text the array turns out to be.
+    static constexpr std::size_t kMostThreads = 8;
+    static constexpr std::size_t kPartsPerThread = 8;
 
     // What the reader of one part of the text keeps from sample to sample: the texts
     // met so far, the room of the text being read and the maps' sizes.
@@ -810,9 +813,24 @@ private:
             }
             run_parts_on_threads(used, [&](std::size_t k) {
                 if (replacing[k].isEmpty()) return;
+                // Mostly a few texts (a dataset, its groups): those are looked for in a
+                // short list, faster than in the hash, and a sample's empty texts not at all.
+                constexpr qsizetype kShortList = 32;
+                std::vector<std::pair<const void*, QString>> few;
+                if (replacing[k].size() <= kShortList)
+                    for (auto it = replacing[k].cbegin(); it != replacing[k].cend(); ++it) few.emplace_back(it.key(), it.value());
                 const auto shared = [&](QString& text) {
-                    if (const auto found = replacing[k].constFind(text.data_ptr().data()); found != replacing[k].cend())
-                        text = *found;
+                    const void* characters = text.data_ptr().data();
+                    if (!characters) return;
+                    if (!few.empty()) {
+                        for (const auto& [own, earlier] : few)
+                            if (own == characters) {
+                                text = earlier;
+                                return;
+                            }
+                        return;
+                    }
+                    if (const auto found = replacing[k].constFind(characters); found != replacing[k].cend()) text = *found;
                 };
                 for (std::size_t i = part_begin[k]; i < part_begin[k + 1]; ++i) {
                     Sample& sample = *all[i].sample;

@@ -144,6 +144,33 @@ TEST(JsonArrayParts, PartsGiveTheElementsOfOneReading)
     }), "other values");
 }
 
+TEST(JsonArrayParts, AnArrayFollowedByMoreTextThanItsOwnIsReadWhole)
+{
+    // The parts are spread over the rest of the text, most of it past the array's end:
+    // there, lines that look like elements' starts (an array of objects, one a line) and
+    // long stretches without any.
+    const auto with_tail = [](int count, const std::string& tail) {
+        QByteArray document = document_of(count);
+        document.chop(2);  // the closing brace and line end
+        return document + QByteArray::fromStdString(",\n  \"tail\": " + tail + "\n}\n");
+    };
+    std::string objects = "[\n";
+    for (int i = 0; i < 3000; ++i) objects += "    {\"y\": " + std::to_string(i) + "}" + (i < 2999 ? ",\n" : "\n");
+    objects += "  ]";
+    std::string entries = "{\n";
+    for (int i = 0; i < 3000; ++i)
+        entries += "    \"sample-" + std::to_string(i) + "\": \"G1\"" + (i < 2999 ? ",\n" : "\n");
+    entries += "  }";
+    for (const int count : {2, 40, 300}) {
+        expect_same(with_tail(count, objects), "a tail of objects one a line");
+        expect_same(with_tail(count, entries), "a tail of one entry a line");
+        expect_same(with_tail(count, "[" + entries + ", " + objects + "]"), "both");
+    }
+    const Outcome read_in_parts = read(with_tail(300, objects), 64);
+    EXPECT_EQ(read_in_parts.elements.size(), 300u);
+    EXPECT_GT(read_in_parts.parts, 1u);
+}
+
 TEST(JsonArrayParts, AFailureIsTheOneReadingMeetsFirst)
 {
     // A fault early and one late: the early one is told, with its line and column.
