@@ -259,7 +259,12 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     bool read = false;
     if (stored && stored->is_object() && !stored->empty()) {
         try {
-            copy = legend_scheme_from_config(*stored, local_id);
+            // A stored copy mostly holds the entries of a legend of the project (the one
+            // it was copied from): those are taken over, not made again.
+            std::vector<const SampleAssignments*> known;
+            for (auto it = project->legend_schemes.begin(); it != project->legend_schemes.end(); ++it)
+                if (it->second) known.push_back(&it->second->sample_group_assignments);
+            copy = legend_scheme_from_config(*stored, local_id, known);
             read = true;
         } catch (const VaroniteError&) {
             // A damaged stored copy is replaced by a fresh copy of the effective legend.

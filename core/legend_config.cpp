@@ -242,7 +242,57 @@ Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read)
     return r;
 }
 
+namespace {
+
+// Whether `utf8`, read as the entries' reader reads a text (QString::fromStdString),
+// gives `text`. Ids and categories are ASCII in almost every project, and an ASCII text
+// is compared byte by unit without being converted.
+bool reads_as(const std::string& utf8, const QString& text)
+{
+    const std::size_t size = utf8.size();
+    const ushort* units = text.utf16();
+    std::size_t i = 0;
+    if (size == static_cast<std::size_t>(text.size())) {
+        for (; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            if (byte >= 0x80) break;
+            if (byte != units[i]) return false;
+        }
+        if (i == size) return true;
+    } else {
+        while (i < size && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+        if (i == size) return false;  // ASCII of another length
+    }
+    return QString::fromStdString(utf8) == text;
+}
+
+}  // namespace
+
+bool assignments_record_gives(const Record& entries, const SampleAssignments& known)
+{
+    if (!entries.is_object()) return false;
+    const auto& members = entries.get_ref<const Record::object_t&>();
+    if (members.size() != known.size()) return false;
+    auto at = known.begin();
+    for (const auto& [sample_id, value] : members) {
+        // Anything but a text (read through truth_value and text_of) is left to the reader.
+        if (!value.is_string()) return false;
+        const std::string& category = value.get_ref<const std::string&>();
+        if (!reads_as(sample_id, at->first)) return false;
+        // An empty text reads as no category at all.
+        if (category.empty() ? !at->second.isNull() : !reads_as(category, at->second)) return false;
+        ++at;
+    }
+    return true;
+}
+
 LegendScheme legend_scheme_from_config(const Record& value, const QString& fallback_id)
+{
+    return legend_scheme_from_config(value, fallback_id, {});
+}
+
+LegendScheme legend_scheme_from_config(const Record& value, const QString& fallback_id,
+                                       std::span<const SampleAssignments* const> known)
 {
     const Record& data = value.is_object() ? value : empty_object();
     LegendScheme scheme;
@@ -257,10 +307,17 @@ LegendScheme legend_scheme_from_config(const Record& value, const QString& fallb
     const Record* column = current_or_older(data, "classification_column", "primaryColumn");
     scheme.classification_column =
         (column && truth_value(*column)) ? text_of(*column) : LEGACY_GROUP_CLASSIFICATION_COLUMN;
-    if (assignments && assignments->is_object())
-        scheme.sample_group_assignments = assignments_from_record(*assignments, [](const Record& assigned, const std::string&) {
-            return truth_value(assigned) ? text_of(assigned) : QString();
+    if (assignments && assignments->is_object()) {
+        const auto same = std::find_if(known.begin(), known.end(), [&](const SampleAssignments* map) {
+            return map && !map->empty() && assignments_record_gives(*assignments, *map);
         });
+        if (same != known.end())
+            scheme.sample_group_assignments = **same;
+        else
+            scheme.sample_group_assignments = assignments_from_record(*assignments, [](const Record& assigned, const std::string&) {
+                return truth_value(assigned) ? text_of(assigned) : QString();
+            });
+    }
     const Record* mode = current_or_older(data, "classification_mode", "classificationMode");
     const QString raw_mode = (mode && truth_value(*mode)) ? casefold(trim_text(text_of(*mode))) : QString();
     if (raw_mode == LEGEND_CLASSIFICATION_MANUAL || raw_mode == LEGEND_CLASSIFICATION_COLUMN ||

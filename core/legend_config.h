@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,15 @@ Record* legend_config_entries(Record& value);
 // Raises WrongTypeError for a list key holding a number, a flag or null.
 LegendScheme legend_scheme_from_config(const Record& value,
                                        const QString& fallback_id = QStringLiteral("local-legend-scheme"));
+// The same, where a map of `known` holds the very entries the record gives (as read from
+// it, in its order): the scheme then takes a copy of that map, which shares its texts and
+// the places its samples were found at, instead of making a million texts anew. A stored
+// copy of a legend mostly holds what the legend it came from holds.
+LegendScheme legend_scheme_from_config(const Record& value, const QString& fallback_id,
+                                       std::span<const SampleAssignments* const> known);
+// Whether reading the entries of `entries` (an object, each category read as
+// legend_scheme_from_config reads it) gives `known`'s entries in `known`'s order.
+bool assignments_record_gives(const Record& entries, const SampleAssignments& known);
 // A stored copy's record without its entry per sample (a record that is no object as it is).
 Record legend_config_without_entries(const Record& value);
 // legend_scheme_from_config of that record: what a stored copy shows and hides, its

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace varonite;
 
 namespace {
@@ -307,4 +310,63 @@ TEST(LegendConfig, StoredEntriesAreTakenOverOnlyWhereTheyAreWhatTheSchemeWrites)
     }
     Record plain = Record::object();
     EXPECT_EQ(legend_config_entries(plain), nullptr);
+}
+
+// A stored copy whose entries are those of a map already read takes that map (its stamp
+// with it), and otherwise reads its own; either way the entries are those the record gives.
+TEST(LegendConfig, AStoredCopyTakesOverTheMapOfALegendHoldingItsVeryEntries)
+{
+    const auto entries_of = [](const SampleAssignments& map) {
+        std::vector<std::pair<QString, QString>> entries;
+        for (const auto& [id, category] : map) entries.emplace_back(id, category);
+        return entries;
+    };
+    using Entries = std::vector<std::pair<std::string, Record>>;
+    const Entries base_entries = {{"s1", "A"}, {"s2", ""}, {"\xC3\xA9t\xC3\xA9", "B"}, {"s\xFF", "C"}, {"s10", "\xF0\x9F\x98\x80"}};
+    const auto object_of = [](const Entries& entries) {
+        Record object = Record::object();
+        for (const auto& [key, value] : entries) object.get_ref<Record::object_t&>().emplace_back(key, value);
+        return object;
+    };
+    const Record base = object_of(base_entries);
+    const LegendScheme from_base = legend_scheme_from_config(Record{{"sample_group_assignments", base}});
+    const SampleAssignments& known = from_base.sample_group_assignments;
+    SampleAssignments empty_text = known;  // "" where the record's "" reads as no category
+    empty_text.insert_or_assign("s2", QString(""));
+    const auto changed = [&](const std::function<void(Entries&)>& change) {
+        Entries entries = base_entries;
+        change(entries);
+        return object_of(entries);
+    };
+    struct Case {
+        const char* name;
+        Record entries;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the same entries", base, true},
+        {"another category", changed([](auto& e) { e[0].second = "B"; }), false},
+        {"an id of another length", changed([](auto& e) { e[0].first = "s1 "; }), false},
+        {"another id of the same length", changed([](auto& e) { e[4].first = "s11"; }), false},
+        {"another accented id", changed([](auto& e) { e[2].first = "\xC3\xA9t\xC3\xA8"; }), false},
+        {"the ids in another order", changed([](auto& e) { std::swap(e[0], e[1]); }), false},
+        {"one entry fewer", changed([](auto& e) { e.pop_back(); }), false},
+        {"a null for the empty text", changed([](auto& e) { e[1].second = nullptr; }), false},
+        {"a number", changed([](auto& e) { e[0].second = 1; }), false},
+    };
+    for (const Case& c : cases) {
+        const Record stored = {{"sample_group_assignments", c.entries}};
+        const std::vector<const SampleAssignments*> maps = {&empty_text, &known};
+        const LegendScheme read = legend_scheme_from_config(stored, "local", maps);
+        const LegendScheme alone = legend_scheme_from_config(stored, "local");
+        EXPECT_EQ(read.sample_group_assignments.stamp() == known.stamp(), c.taken) << c.name;
+        EXPECT_EQ(entries_of(read.sample_group_assignments), entries_of(alone.sample_group_assignments)) << c.name;
+        for (const auto& [id, category] : read.sample_group_assignments)
+            EXPECT_EQ(category.isNull(), alone.sample_group_assignments.at(id).isNull()) << c.name;
+    }
+    // The map whose "" is a text of its own is never taken for entries that read "" as none.
+    const Record stored = {{"sample_group_assignments", base}};
+    const std::vector<const SampleAssignments*> only_empty_text = {&empty_text};
+    EXPECT_NE(legend_scheme_from_config(stored, "local", only_empty_text).sample_group_assignments.stamp(),
+              empty_text.stamp());
 }
