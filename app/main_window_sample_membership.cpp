@@ -114,7 +114,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
     sort_by_folded_name(view_candidates);
     for (const ViewPtr& view : view_candidates) {
         const QString type = view->diagram_type.value_or(QString());
-        const qsizetype count = resolve_view_sample_ids(*project, *view).sample_ids.size();
+        const auto count = static_cast<qsizetype>(resolve_view_sample_ids(*project, *view).samples.size());
         const QString diagram_name = supported_diagram_type(type) ? diagram_display_name(type)
                                      : type.isEmpty()             ? QStringLiteral("View")
                                                                   : type;
@@ -287,7 +287,7 @@ void VaroniteMainWindow::remove_samples_from_active_view(const QString& instance
     const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
     if (!instance || instance->id != instance_id || !is_view_diagram_instance(instance.get())) return;
     QSet<QString> listed;
-    for (const QString& id : resolve_table_samples_for_diagram(*project, *instance).sample_ids) listed.insert(id);
+    for (const QString& id : resolve_table_samples_for_diagram(*project, *instance).sample_ids()) listed.insert(id);
     QStringList to_remove;
     for (const QString& id : sample_ids)
         if (listed.contains(id)) to_remove << id;

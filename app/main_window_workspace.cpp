@@ -641,7 +641,7 @@ void VaroniteMainWindow::open_view(const QString& view_id)
     update_window_title();
     if (!resolution.warnings.isEmpty())
         show_kit_warning(this, resolution.warnings.join(QLatin1Char('\n')));
-    else if (resolution.sample_ids.isEmpty())
+    else if (resolution.samples.empty())
         show_kit_information(this, ui_text(QStringLiteral("La vista se abrió sin muestras resueltas.")));
 }
 

@@ -107,7 +107,7 @@ void BM_ResolveViewOf100kSamples(benchmark::State& state)
 {
     auto project = views_project(100000);
     const View& view = *project->views.at(QStringLiteral("view-%1").arg(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(resolve_view_sample_ids(*project, view).sample_ids.size());
+    for (auto _ : state) benchmark::DoNotOptimize(resolve_view_sample_ids(*project, view).samples.size());
     state.SetLabel(view.view_type.toStdString());
 }
 BENCHMARK(BM_ResolveViewOf100kSamples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -105,6 +105,8 @@ QStringList ids_of(const std::vector<SamplePtr>& samples)
 
 }  // namespace
 
+QStringList ViewResolution::sample_ids() const { return ids_of(samples); }
+
 // --- stored lists and context readers ----------------------------------------------------------
 
 bool _is_local_diagram_context(const DiagramInstance& diagram_instance)
@@ -322,7 +324,6 @@ bool stored_legend_may_hide(const Record& stored, const QString& local_id)
 ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warnings)
 {
     ViewResolution r;
-    r.sample_ids = ids_of(samples);  // ids share their text with the samples
     r.samples = std::move(samples);
     r.warnings = std::move(warnings);
     return r;
@@ -401,7 +402,7 @@ ViewResolution resolve_visible_samples_for_diagram(Project& project, const Diagr
 
 QStringList get_visible_sample_ids_for_diagram(Project& project, const DiagramInstance& diagram_instance)
 {
-    return resolve_visible_samples_for_diagram(project, diagram_instance).sample_ids;
+    return resolve_visible_samples_for_diagram(project, diagram_instance).sample_ids();
 }
 
 ViewResolution resolve_table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance)
@@ -412,7 +413,7 @@ ViewResolution resolve_table_samples_for_diagram(const Project& project, const D
 
 QSet<QString> resolve_all_sample_ids_for_diagram(const Project& project, const DiagramInstance& diagram_instance)
 {
-    return set_of(resolve_table_samples_for_diagram(project, diagram_instance).sample_ids);
+    return set_of(resolve_table_samples_for_diagram(project, diagram_instance).sample_ids());
 }
 
 // --- saving a View ------------------------------------------------------------------------------------
@@ -503,8 +504,9 @@ CreatedView create_view_from_diagram_instance(Project& project, const DiagramIns
     view.active_dataset_ids = dataset_ids;
     view.active_sheet_ids = sheet_ids;
     if (options.respect_hidden_samples) view.hidden_sample_ids = hidden_sample_ids_for_diagram(project, diagram_instance).values();
-    view.visible_sample_ids_at_save = visible.sample_ids;
-    if (type == VIEW_TYPE_STATIC) view.static_sample_ids = visible.sample_ids;
+    const QStringList visible_ids = visible.sample_ids();
+    view.visible_sample_ids_at_save = visible_ids;
+    if (type == VIEW_TYPE_STATIC) view.static_sample_ids = visible_ids;
     view.dynamic_recipe = std::move(recipe);
     view.created_at = now;
     view.updated_at = now;
@@ -515,7 +517,7 @@ CreatedView create_view_from_diagram_instance(Project& project, const DiagramIns
     QSet<QString> local_ids;
     for (const DatasetPtr& dataset : diagram_instance.local_datasets)
         for (const SamplePtr& sample : dataset->samples) local_ids.insert(sample->sample_id);
-    for (const QString& id : visible.sample_ids)
+    for (const QString& id : visible_ids)
         if (local_ids.contains(id)) created.local_sample_ids.append(id);
     return created;
 }
@@ -873,7 +875,7 @@ QStringList add_samples_to_view_diagram(Project& project, const QString& view_in
             candidates.append(s->sample_id);
         }
     if (candidates.isEmpty()) return {};
-    const QSet<QString> current = set_of(resolve_view_sample_ids(project, view).sample_ids);
+    const QSet<QString> current = set_of(resolve_view_sample_ids(project, view).sample_ids());
     QStringList additions;
     for (const QString& id : candidates)
         if (!current.contains(id)) additions.append(id);

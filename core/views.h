@@ -28,12 +28,14 @@ inline const QString ADDED_SAMPLE_FILTER_KEY = QStringLiteral("viewAddedSampleId
 inline const QString EXCLUDED_SAMPLE_FILTER_KEY = QStringLiteral("viewExcludedSampleIds");
 inline const QString CUSTOM_TEMPLATE_VIEW_TYPE = QStringLiteral("CUSTOM_TEMPLATE");
 
-// The samples a diagram shows, their ids in the same order, and warnings about stored
-// references that could not be honoured.
+// The samples a diagram shows and warnings about stored references that could not be
+// honoured. Their ids are listed only where asked for: a count of a million samples needs
+// no list of a million ids.
 struct ViewResolution {
-    QStringList sample_ids;
     std::vector<SamplePtr> samples;
     QStringList warnings;
+    // The samples' ids, in the same order (each sharing its text with its sample).
+    QStringList sample_ids() const;
 };
 
 // The outcome of adding samples to a local sample context, id by id.

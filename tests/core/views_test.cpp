@@ -52,7 +52,7 @@ DiagramInstance view_instance(const QString& id = "local")
     return instance;
 }
 
-QStringList ids(const ViewResolution& r) { return r.sample_ids; }
+QStringList ids(const ViewResolution& r) { return r.sample_ids(); }
 
 const QRegularExpression kHex32("^[0-9a-f]{32}$");
 

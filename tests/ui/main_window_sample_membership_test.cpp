@@ -127,12 +127,12 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Quitar 2 muestras de esta vista?"));
     EXPECT_EQ(prompts.confirmations[0].title, QStringLiteral("Quitar de esta vista"));
     EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *copy).sample_ids, (QStringList{"c"}));
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *copy).sample_ids(), (QStringList{"c"}));
     // The original page still shows all three.
     auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
     window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
-    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *window->_diagram_instance_for_widget(tas)).sample_ids.size(),
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *window->_diagram_instance_for_widget(tas)).samples.size(),
               3);
 
     // Another instance's id, or a page that is not active, changes nothing.
@@ -164,7 +164,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     EXPECT_TRUE(prompts.choices[0].items[0].startsWith(empty->name + QStringLiteral(" - ")));
     EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
     EXPECT_EQ(prompts.information.back(), QStringLiteral("Added 2 sample(s) to '") + empty->name + "'.");
-    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).samples.size(), 2);
     EXPECT_TRUE(window->has_unsaved_changes());
 
     // Adding the same samples again adds nothing and says so.
@@ -177,7 +177,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     Q_EMIT window->tas_page()->view->sample_clicked("c", false);
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.size(), shown);
-    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).samples.size(), 2);
 }
 
 namespace {

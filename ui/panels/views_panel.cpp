@@ -211,7 +211,7 @@ void ViewsPanel::refresh()
         for (const ViewPtr& view : views) {
             QString count;
             try {
-                count = QString::number(_resolve(*project, *view).sample_ids.size());
+                count = QString::number(_resolve(*project, *view).samples.size());
             } catch (const std::exception& error) {
                 // One View that cannot be resolved must not hide the others.
                 if (!first_error) first_error = error_text(error);
@@ -268,7 +268,7 @@ void ViewsPanel::_selection_changed(QTreeWidgetItem* current, QTreeWidgetItem* p
     }
     try {
         ViewResolution resolution = _resolve(*project, *view);
-        QString text = ui_text(QString::number(resolution.sample_ids.size()) + QStringLiteral(" resolved sample(s)."));
+        QString text = ui_text(QString::number(resolution.samples.size()) + QStringLiteral(" resolved sample(s)."));
         for (const QString& warning : resolution.warnings) text += QStringLiteral(" ") + ui_text(warning);
         sample_model->set_samples(std::move(resolution.samples));
         warning_label->setText(text);
