@@ -600,8 +600,6 @@ bool may_be_qualified(const QString& header)
         auto* out = new std::unordered_set<std::u16string_view>;
         // Held by a static of its own, so that it stays reachable for as long as the views.
         static std::deque<QString>* const kept = new std::deque<QString>;
-        // The unit forms are most of it: room for them at once.
-        out->reserve(static_cast<std::size_t>(keys_with_units().size()) * 5 / 4);
         const auto keep = [&](QString text) { out->insert(view(kept->emplace_back(std::move(text)))); };
         for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
             if (is_modal_mineral(canonical)) continue;
@@ -610,10 +608,12 @@ bool may_be_qualified(const QString& header)
                 keep(normalize_column(alias));
             }
         }
-        const QHash<QString, UnitForm>& forms = keys_with_units();
-        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key) out->insert(view(*key));
         return out;
     }();
+    // A variable written with its unit ("sio2wt") is a name too: looked up in the table of
+    // those forms itself, through a text over the word's characters, rather than copied
+    // into this set (tens of thousands of forms, most never met).
+    const QHash<QString, UnitForm>& forms = keys_with_units();
     char16_t word[32];
     std::size_t n = 0;
     bool long_word = false;
@@ -627,7 +627,8 @@ bool may_be_qualified(const QString& header)
         if (n > 0 && !long_word) {
             const std::u16string_view text(word, n);
             const bool is_trigger = triggers.count(text) > 0 || is_mass_tag(text);
-            const bool is_name = names.count(text) > 0;
+            const bool is_name =
+                names.count(text) > 0 || forms.contains(QString::fromRawData(reinterpret_cast<const QChar*>(word), qsizetype(n)));
             trigger = trigger || is_trigger;
             name = name || is_name;
             if (!is_trigger && !is_name && text != u"by" && !(unit_seen && capitals && is_method_code(text)))
