@@ -110,6 +110,20 @@ SampleAssignments& SampleAssignments::operator=(const SampleAssignments& other)
     return *this;
 }
 
+const std::shared_ptr<SampleAssignments::Map>& SampleAssignments::no_entries()
+{
+    // Never destroyed: maps in static storage may point at it to the end.
+    static const std::shared_ptr<Map>* const empty = new std::shared_ptr<Map>(std::make_shared<Map>());
+    return *empty;
+}
+
+SampleAssignments::Map& SampleAssignments::own_entries()
+{
+    // The empty map is always shared (its own holder keeps it), so it is never changed.
+    if (_entries.use_count() > 1) _entries = std::make_shared<Map>(*_entries);
+    return *_entries;
+}
+
 void SampleAssignments::_restamp()
 {
     _stamp = g_last_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -138,16 +152,16 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
     auto found = std::make_shared<SampleEntryPlaces>();
     found->places.assign(count, SampleEntryPlaces::NO_ENTRY);
     found->text_of.assign(count, SampleEntryPlaces::NO_ENTRY);
-    if (_entries.empty()) return found;
+    if (_entries->empty()) return found;
     std::shared_ptr<const EntryTexts> texts;
     {
         const std::lock_guard<std::mutex> lock(g_places_mutex);
         if (_places && _places->stamp == _stamp) texts = _places->entry_texts;
     }
-    if (!texts) texts = entry_texts_of(_entries);
+    if (!texts) texts = entry_texts_of(*_entries);
     found->texts = texts->texts;
     found->ids.resize(count);
-    const auto& entries = _entries.values_container();
+    const auto& entries = _entries->values_container();
     // Entries made from these samples, or read back from a file written from them, hold
     // the ids in the samples' order: each sample's entry is then the one after the last
     // sample's, its id compared once, with no lookup.
@@ -189,9 +203,9 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
                 if (guessed < entries.size() && entries[guessed].first == sample->sample_id) {
                     place = guessed;
                 } else {
-                    const auto it = _entries.find(sample->sample_id);
-                    if (it == _entries.end()) continue;
-                    place = static_cast<std::uint32_t>(it - _entries.begin());
+                    const auto it = _entries->find(sample->sample_id);
+                    if (it == _entries->end()) continue;
+                    place = static_cast<std::uint32_t>(it - _entries->begin());
                 }
             }
             found->text_of[k] = texts->of_entry[place];

@@ -60,44 +60,42 @@ public:
     static constexpr std::uint64_t EMPTY_STAMP = 0;
 
     SampleAssignments() = default;
-    SampleAssignments(Map entries) : _entries(std::move(entries)) { _restamp(); }
+    SampleAssignments(Map entries) : _entries(std::make_shared<Map>(std::move(entries))) { _restamp(); }
     // A copy holds the same entries under the same stamp, and shares their places.
     SampleAssignments(const SampleAssignments& other);
     SampleAssignments(SampleAssignments&& other) noexcept
-        : _entries(std::move(other._entries)), _stamp(std::exchange(other._stamp, EMPTY_STAMP)),
+        : _entries(std::exchange(other._entries, no_entries())), _stamp(std::exchange(other._stamp, EMPTY_STAMP)),
           _places(std::move(other._places))
     {
-        other._entries.clear();
     }
     SampleAssignments& operator=(const SampleAssignments& other);
     SampleAssignments& operator=(SampleAssignments&& other) noexcept
     {
         if (this != &other) {
-            _entries = std::move(other._entries);
+            _entries = std::exchange(other._entries, no_entries());
             _stamp = std::exchange(other._stamp, EMPTY_STAMP);
             _places = std::move(other._places);
-            other._entries.clear();
         }
         return *this;
     }
     SampleAssignments& operator=(Map entries)
     {
-        _entries = std::move(entries);
+        _entries = std::make_shared<Map>(std::move(entries));
         _restamp();
         return *this;
     }
 
     // --- reading -----------------------------------------------------------------------
-    const Map& entries() const { return _entries; }
-    operator const Map&() const { return _entries; }
+    const Map& entries() const { return *_entries; }
+    operator const Map&() const { return *_entries; }
     std::uint64_t stamp() const { return _stamp; }
-    const_iterator begin() const { return _entries.begin(); }
-    const_iterator end() const { return _entries.end(); }
-    const_iterator find(const QString& sample_id) const { return _entries.find(sample_id); }
-    bool contains(const QString& sample_id) const { return _entries.find(sample_id) != _entries.end(); }
-    const QString& at(const QString& sample_id) const { return _entries.at(sample_id); }
-    size_type size() const { return _entries.size(); }
-    bool empty() const { return _entries.empty(); }
+    const_iterator begin() const { return _entries->begin(); }
+    const_iterator end() const { return _entries->end(); }
+    const_iterator find(const QString& sample_id) const { return _entries->find(sample_id); }
+    bool contains(const QString& sample_id) const { return _entries->find(sample_id) != _entries->end(); }
+    const QString& at(const QString& sample_id) const { return _entries->at(sample_id); }
+    size_type size() const { return _entries->size(); }
+    bool empty() const { return _entries->empty(); }
     // Where each of `samples` finds its entry, kept for the list (a few lists at a time)
     // until the entries change: a list asked for again is only compared, id by id, with
     // the one the places were found for. Safe to call from several threads at once.
@@ -107,40 +105,51 @@ public:
     QString& operator[](const QString& sample_id)
     {
         _restamp();
-        return _entries[sample_id];
+        return own_entries()[sample_id];
     }
     void insert_or_assign(const QString& sample_id, QString category)
     {
         _restamp();
-        _entries.insert_or_assign(sample_id, std::move(category));
+        own_entries().insert_or_assign(sample_id, std::move(category));
     }
     size_type erase(const QString& sample_id)
     {
-        const size_type erased = _entries.erase(sample_id);
+        if (!contains(sample_id)) return 0;
+        const size_type erased = own_entries().erase(sample_id);
         if (erased) _restamp();
         return erased;
     }
     void clear()
     {
-        _entries.clear();
+        _entries = no_entries();
         _stamp = EMPTY_STAMP;
         _places.reset();
     }
-    void reserve(size_type count) { _entries.reserve(count); }
+    void reserve(size_type count)
+    {
+        if (count > _entries->size()) own_entries().reserve(count);
+    }
     // Calls edit(sample_id, category) on every entry, in order, the category open to change.
     template <typename Edit>
     void edit_each(Edit&& edit)
     {
         _restamp();
-        for (auto it = _entries.begin(); it != _entries.end(); ++it) edit(it->first, it.value());
+        Map& own = own_entries();
+        for (auto it = own.begin(); it != own.end(); ++it) edit(it->first, it.value());
     }
 
 private:
     struct PlacesKept;
 
     void _restamp();
+    // The one empty map every map without entries points at; never changed.
+    static const std::shared_ptr<Map>& no_entries();
+    // The entries, made this map's own first where another map shares them.
+    Map& own_entries();
 
-    Map _entries;
+    // Shared by copies until one of them changes (a copy of a legend of a million entries
+    // costs nothing until it is edited).
+    std::shared_ptr<Map> _entries = no_entries();
     std::uint64_t _stamp = EMPTY_STAMP;
     // The places worked out under this stamp; a copy shares them, as it shares the
     // stamp (the same entries in the same order).

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/legend_config.h"
 #include "core/sample.h"
+#include "core/sample_assignments.h"
 
 #include <gtest/gtest.h>
 
@@ -369,4 +370,59 @@ TEST(LegendConfig, AStoredCopyTakesOverTheMapOfALegendHoldingItsVeryEntries)
     const std::vector<const SampleAssignments*> only_empty_text = {&empty_text};
     EXPECT_NE(legend_scheme_from_config(stored, "local", only_empty_text).sample_group_assignments.stamp(),
               empty_text.stamp());
+}
+
+// A copy of a legend's entries is the same entries until one of the two changes: every
+// change lands in the map it is made to, whichever of them it is and however it is made.
+TEST(SampleAssignmentsCopies, AChangeToACopyOrItsSourceReachesThatOneOnly)
+{
+    using Entries = std::vector<std::pair<QString, QString>>;
+    const auto entries_of = [](const SampleAssignments& map) {
+        Entries entries;
+        for (const auto& [id, category] : map) entries.emplace_back(id, category);
+        return entries;
+    };
+    SampleAssignments source;
+    source.insert_or_assign("s1", "A");
+    source.insert_or_assign("s2", "B");
+    const Entries before = entries_of(source);
+    struct Case {
+        const char* name;
+        std::function<void(SampleAssignments&)> change;
+        Entries changed;
+        bool restamped;
+    };
+    const Case cases[] = {
+        {"a new entry", [](SampleAssignments& m) { m.insert_or_assign("s3", "C"); }, {{"s1", "A"}, {"s2", "B"}, {"s3", "C"}}, true},
+        {"another category", [](SampleAssignments& m) { m["s1"] = "Z"; }, {{"s1", "Z"}, {"s2", "B"}}, true},
+        {"an entry erased", [](SampleAssignments& m) { m.erase("s1"); }, {{"s2", "B"}}, true},
+        {"an id it lacks erased", [](SampleAssignments& m) { m.erase("s9"); }, {{"s1", "A"}, {"s2", "B"}}, false},
+        {"every category edited", [](SampleAssignments& m) { m.edit_each([](const QString&, QString& c) { c += u'!'; }); },
+         {{"s1", "A!"}, {"s2", "B!"}}, true},
+        {"emptied", [](SampleAssignments& m) { m.clear(); }, {}, true},
+        {"room made", [](SampleAssignments& m) { m.reserve(100); }, {{"s1", "A"}, {"s2", "B"}}, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool change_the_copy : {true, false}) {
+            SampleAssignments original = source;
+            SampleAssignments copy = original;
+            const std::uint64_t stamp = original.stamp();
+            SampleAssignments& changed = change_the_copy ? copy : original;
+            const SampleAssignments& other = change_the_copy ? original : copy;
+            c.change(changed);
+            EXPECT_EQ(entries_of(changed), c.changed) << c.name << (change_the_copy ? ", the copy" : ", the source");
+            EXPECT_EQ(entries_of(other), before) << c.name << (change_the_copy ? ", the copy" : ", the source");
+            EXPECT_EQ(other.stamp(), stamp) << c.name;
+            EXPECT_EQ(changed.stamp() != stamp, c.restamped) << c.name;
+        }
+    }
+    // A map moved from is empty, and its source's copies keep their entries.
+    SampleAssignments copy = source;
+    SampleAssignments moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(entries_of(moved), before);
+    copy.insert_or_assign("s5", "E");
+    EXPECT_EQ(entries_of(moved), before);
+    EXPECT_EQ(entries_of(source), before);
+    EXPECT_EQ(entries_of(SampleAssignments()), Entries{});
 }
