@@ -529,6 +529,17 @@ private:
     bool rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
                                  qsizetype object_start);
 
+    // Reads an array's elements (their nesting `depth`) from the cursor, at an element,
+    // into `into` until the array closes (true, the cursor past its bracket) or the
+    // element after a comma would begin at or past `stop` (false, the cursor at it).
+    bool values_until(int depth, qsizetype stop, std::vector<Record>& into);
+
+    // The rest of a large array, from the element at the cursor on, read in parts of the
+    // text side by side and appended to `elements` in order, the cursor then past its
+    // bracket. False, the cursor where it was, where the text shows no parts or a part
+    // does not read as it would in turn: the rest is read in turn then.
+    bool rest_of_array_in_parts(int depth, Record::array_t& elements);
+
     // Open-addressing table of an object's keys: slot values are member positions plus
     // one (0 is empty), the keys themselves stay in the members.
     struct KeyIndex {
@@ -1082,8 +1093,34 @@ Record Parser::parse_array(int depth, int route)
 {
     const int element_route = route >= 0 && route < route_end() && route_part(route) == "[]" ? route + 1 : -1;
     Record arr = Record::array();
-    walk_array(depth, [&](int d) { arr.push_back(parse_value(d, element_route)); });
-    return arr;
+    auto& elements = arr.get_ref<Record::array_t&>();
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == ']') {
+        ++_pos;
+        return arr;
+    }
+    // walk_array's grammar, checks and messages, element by element; only the whole
+    // document's reader, away from the arrays it routes, cuts an array up (a View's list
+    // of a million sample ids).
+    const bool may_part = !_quiet && route < 0;
+    const std::size_t before_parts = g_members_before_parts.load(std::memory_order_relaxed);
+    while (true) {
+        skip_ws();
+        elements.push_back(parse_value(depth, element_route));
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') {
+            ++_pos;
+            if (may_part && elements.size() == before_parts && rest_of_array_in_parts(depth, elements)) return arr;
+            continue;
+        }
+        if (_pos < _s.size() && _s[_pos] == ']') {
+            ++_pos;
+            return arr;
+        }
+        fail("Expecting ',' delimiter");
+    }
 }
 
 Record Parser::parse_object(int depth, int route)
@@ -1332,10 +1369,10 @@ qsizetype next_element_start(const JsonText& s, qsizetype from, qsizetype limit)
 
 }  // namespace
 
-// The place of the brace that closes the object whose members run from `from` on, or -1
-// where the text holds none: texts passed over whole, brackets counted (the members'
-// grammar is the parts' readers' to judge).
-qsizetype closing_brace(const JsonText& s, qsizetype from)
+// The place of the `closer` ('}' or ']') that closes the object or array whose members
+// or elements run from `from` on, or -1 where the text holds none: texts passed over
+// whole, brackets counted (the grammar is the parts' readers' to judge).
+qsizetype closing_bracket(const JsonText& s, qsizetype from, char closer)
 {
     int open = 1;
     const char* const bytes = s.bytes;
@@ -1355,7 +1392,7 @@ qsizetype closing_brace(const JsonText& s, qsizetype from)
         } else if (c == '{' || c == '[') {
             ++open;
         } else if (c == '}' || c == ']') {
-            if (--open == 0) return c == '}' ? i : -1;
+            if (--open == 0) return c == closer ? i : -1;
         }
     }
     return -1;
@@ -1380,6 +1417,107 @@ qsizetype next_member_start(const JsonText& s, qsizetype from, qsizetype limit)
         from = line_break + 1;
     }
     return -1;
+}
+
+// The first value in [from, limit) that opens a line and follows a comma, with only white
+// space between, or -1 (a line break never stands inside a text). It may be a member or
+// an element inside an element: the parts' readers tell.
+qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit)
+{
+    while (from < limit) {
+        const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
+        if (!found) return -1;
+        const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
+        qsizetype value = line_break + 1;
+        while (value < limit && is_blank(s[value]) && s[value] != '\n') ++value;
+        if (value < limit && !is_blank(s[value]) && s[value] != ']' && s[value] != '}' && s[value] != ',') {
+            qsizetype before = line_break - 1;
+            while (before >= 0 && is_blank(s[before])) --before;
+            if (before >= 0 && s[before] == ',') return value;
+        }
+        from = line_break + 1;
+    }
+    return -1;
+}
+
+bool Parser::values_until(int depth, qsizetype stop, std::vector<Record>& into)
+{
+    while (true) {
+        skip_ws();
+        into.push_back(parse_value(depth));
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') {
+            ++_pos;
+            skip_ws();
+            if (_pos >= stop) return false;
+            continue;
+        }
+        if (_pos < _s.size() && _s[_pos] == ']') {
+            ++_pos;
+            return true;
+        }
+        fail("Expecting ',' delimiter");
+    }
+}
+
+bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
+{
+    const qsizetype resume = _pos;
+    skip_ws();
+    const qsizetype first = _pos;
+    _pos = resume;
+    if (first >= _s.size() || _s[first] == ']') return false;
+    const qsizetype end = closing_bracket(_s, first, ']');
+    if (end < 0) return false;
+    const qsizetype span = end - first;
+    const auto wanted = static_cast<qsizetype>(std::min<std::size_t>(
+        static_cast<std::size_t>(span / std::max<qsizetype>(g_smallest_object_part.load(std::memory_order_relaxed), 1)),
+        processor_count()));
+    if (wanted < 2) return false;
+    std::vector<qsizetype> starts{first};
+    for (qsizetype k = 1; k < wanted; ++k) {
+        const qsizetype at = next_value_start(_s, std::max(starts.back() + 1, first + span / wanted * k),
+                                              std::min(end, first + span / wanted * (k + 1)));
+        if (at > starts.back()) starts.push_back(at);
+    }
+    if (starts.size() < 2) return false;
+    struct Outcome {
+        bool closed = false;
+        qsizetype end = 0;
+        bool failed = false;
+        std::exception_ptr thrown;
+    };
+    std::vector<std::vector<Record>> read(starts.size());
+    std::vector<Outcome> outcomes(starts.size());
+    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
+    run_parts_on_threads(starts.size(), [&](std::size_t k) {
+        Parser reader(_s, _options, starts[k]);
+        Outcome& outcome = outcomes[k];
+        try {
+            outcome.closed = reader.values_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, read[k]);
+            outcome.end = reader._pos;
+        } catch (const QuietFailure&) {
+            outcome.failed = true;
+        } catch (...) {
+            outcome.thrown = std::current_exception();
+        }
+    });
+    // Each part must end where the next begins and the last at the closing bracket, as the
+    // elements read in turn would; anything else (a text the parts cannot read, a place
+    // inside an element) is read in turn, failures included.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Outcome& outcome = outcomes[k];
+        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
+        const bool last = k + 1 == starts.size();
+        if (outcome.failed || outcome.closed != last || outcome.end != (last ? end + 1 : starts[k + 1])) return false;
+    }
+    std::size_t total = elements.size();
+    for (const std::vector<Record>& part : read) total += part.size();
+    elements.reserve(total);
+    for (std::vector<Record>& part : read)
+        for (Record& element : part) elements.push_back(std::move(element));
+    _pos = end + 1;
+    return true;
 }
 
 bool Parser::members_until(int depth, qsizetype stop, std::vector<Member>& into)
@@ -1417,7 +1555,7 @@ bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed,
     const qsizetype first = _pos;
     _pos = resume;
     if (first >= _s.size() || _s[first] != '"') return false;
-    const qsizetype end = closing_brace(_s, first);
+    const qsizetype end = closing_bracket(_s, first, '}');
     if (end < 0) return false;
     const qsizetype span = end - first;
     const qsizetype member_bytes = (first - object_start) / static_cast<qsizetype>(_members.size() - base);

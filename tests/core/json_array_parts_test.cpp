@@ -273,3 +273,62 @@ TEST(JsonObjectParts, AnObjectReadInPartsIsTheObjectReadInTurn)
     cut.chop(40);
     expect_same(cut, "cut short");
 }
+
+namespace {
+
+// An array of `count` elements written one a line, as a View's list of sample ids is,
+// inside a document with members before and after it; `element(i)` may give an
+// element's text of its own.
+QByteArray list_document_of(int count, const std::function<std::string(int)>& element = {})
+{
+    std::string text = "{\n  \"before\": [1, 2],\n  \"ids\": [\n";
+    for (int i = 0; i < count; ++i) {
+        std::string own = element ? element(i) : std::string();
+        if (own.empty()) own = "    \"sample-" + std::to_string(i) + "\"";
+        text += own + (i + 1 < count ? ",\n" : "\n");
+    }
+    text += "  ],\n  \"after\": {\"x\": [\n    1\n  ]}\n}\n";
+    return QByteArray::fromStdString(text);
+}
+
+}  // namespace
+
+TEST(JsonArrayParts, AListReadInPartsIsTheListReadInTurn)
+{
+    const auto expect_same = [](const QByteArray& document, const char* what) {
+        detail::set_object_part_cuts_for_tests(std::nullopt);
+        const std::string whole = parsed(document);
+        for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(900), std::ptrdiff_t(1) << 20}) {
+            detail::set_object_part_cuts_for_tests(detail::ObjectPartCuts{5, smallest});
+            EXPECT_EQ(parsed(document), whole) << what << ", parts of " << smallest << " bytes";
+        }
+        detail::set_object_part_cuts_for_tests(std::nullopt);
+    };
+    expect_same(list_document_of(3000), "plain");
+    expect_same(list_document_of(6), "as many elements as are read in turn");
+    expect_same(list_document_of(7), "one more");
+    // Lines that look like an element's start inside elements: objects of members one a
+    // line, nested lists, commas and brackets in texts, escapes, carriage returns.
+    expect_same(list_document_of(3000, [](int i) -> std::string {
+        if (i % 7 == 3) return "    {\n      \"x\": 1,\n      \"y\": [\n        2,\n        \"z\"\n      ]\n    }";
+        if (i % 11 == 5) return "    \"q" + std::to_string(i) + "\\\",\\n  \\\"x], [\"";
+        if (i % 13 == 6) return "    \"crlf" + std::to_string(i) + "\"\r";
+        if (i % 17 == 8) return "    [\n      1,\n      2\n    ]";
+        if (i % 19 == 9) return "    -1.5e3";
+        return {};
+    }), "look-alike lines");
+    // Every element a list of lines: most places taken for a part lie inside one.
+    expect_same(list_document_of(3000, [](int i) {
+        return "    [\n      \"a" + std::to_string(i) + "\",\n      \"b\",\n      \"c\"\n    ]";
+    }), "look-alike lines in every element");
+    // Failures inside a part, and a list the text never closes.
+    expect_same(list_document_of(3000, [](int i) -> std::string { return i == 2100 ? "    \"a\" \"b\"" : std::string(); }),
+                "a missing comma");
+    expect_same(list_document_of(3000, [](int i) -> std::string { return i == 1500 ? "    tru" : std::string(); }),
+                "a value that is none");
+    expect_same(list_document_of(3000, [](int i) -> std::string { return i == 2999 ? "    \"last\"," : std::string(); }),
+                "a comma before the bracket");
+    QByteArray cut = list_document_of(3000);
+    cut.chop(60);
+    expect_same(cut, "cut short");
+}
