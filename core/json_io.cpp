@@ -1419,10 +1419,23 @@ qsizetype next_member_start(const JsonText& s, qsizetype from, qsizetype limit)
     return -1;
 }
 
-// The first value in [from, limit) that opens a line and follows a comma, with only white
-// space between, or -1 (a line break never stands inside a text). It may be a member or
-// an element inside an element: the parts' readers tell.
-qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit)
+// How far the line of `at` is indented before `at`, or -1 where something else stands
+// before it on its line.
+qsizetype indent_at(const JsonText& s, qsizetype at)
+{
+    qsizetype start = at;
+    while (start > 0 && s[start - 1] != '\n') {
+        if (!is_blank(s[start - 1])) return -1;
+        --start;
+    }
+    return at - start;
+}
+
+// The first value in [from, limit) that opens a line indented by `indent` and follows a
+// comma, with only white space between, or -1 (a line break never stands inside a text).
+// Elements written one a line stand at one indent, what they hold deeper; a value that
+// is still no element of the array is the parts' readers' to tell.
+qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit, qsizetype indent)
 {
     while (from < limit) {
         const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
@@ -1430,7 +1443,8 @@ qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit)
         const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
         qsizetype value = line_break + 1;
         while (value < limit && is_blank(s[value]) && s[value] != '\n') ++value;
-        if (value < limit && !is_blank(s[value]) && s[value] != ']' && s[value] != '}' && s[value] != ',') {
+        if (value < limit && value - line_break - 1 == indent && !is_blank(s[value]) && s[value] != ']' &&
+            s[value] != '}' && s[value] != ',') {
             qsizetype before = line_break - 1;
             while (before >= 0 && is_blank(s[before])) --before;
             if (before >= 0 && s[before] == ',') return value;
@@ -1467,6 +1481,8 @@ bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
     const qsizetype first = _pos;
     _pos = resume;
     if (first >= _s.size() || _s[first] == ']') return false;
+    const qsizetype indent = indent_at(_s, first);
+    if (indent < 0) return false;
     const qsizetype end = closing_bracket(_s, first, ']');
     if (end < 0) return false;
     const qsizetype span = end - first;
@@ -1477,7 +1493,7 @@ bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
     std::vector<qsizetype> starts{first};
     for (qsizetype k = 1; k < wanted; ++k) {
         const qsizetype at = next_value_start(_s, std::max(starts.back() + 1, first + span / wanted * k),
-                                              std::min(end, first + span / wanted * (k + 1)));
+                                              std::min(end, first + span / wanted * (k + 1)), indent);
         if (at > starts.back()) starts.push_back(at);
     }
     if (starts.size() < 2) return false;

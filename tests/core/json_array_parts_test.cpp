@@ -321,6 +321,13 @@ TEST(JsonArrayParts, AListReadInPartsIsTheListReadInTurn)
     expect_same(list_document_of(3000, [](int i) {
         return "    [\n      \"a" + std::to_string(i) + "\",\n      \"b\",\n      \"c\"\n    ]";
     }), "look-alike lines in every element");
+    // Lines inside elements indented as the elements are, and elements on lines of their own
+    // after others on one line.
+    expect_same(list_document_of(3000, [](int i) -> std::string {
+        if (i % 5 == 2) return "    [\n    1,\n    {\n    \"k\": 2\n    }\n    ]";
+        if (i % 9 == 4) return "    1, 2, \"three\"";
+        return {};
+    }), "lines inside elements at the elements' indent");
     // Failures inside a part, and a list the text never closes.
     expect_same(list_document_of(3000, [](int i) -> std::string { return i == 2100 ? "    \"a\" \"b\"" : std::string(); }),
                 "a missing comma");
