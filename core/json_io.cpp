@@ -459,6 +459,10 @@ private:
     template <typename Element>
     void walk_array(int depth, Element&& element);
 
+    // A member's name and the colon after it, the cursor then at its value. Read for every
+    // member of every sample: kept in the loops that read them.
+    [[gnu::always_inline]] std::string member_name();
+
     // The grammar of an object: `member(key, depth)` reads each member's value.
     template <typename OnMember>
     void walk_object(int depth, OnMember&& member);
@@ -528,6 +532,26 @@ private:
     // first ones from above `base`), in order.
     bool rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
                                  qsizetype object_start);
+
+    // Places about evenly apart in the `span` bytes from `first` on where `next(from,
+    // limit)` finds a member or an element beginning, `first` the first of them; none where
+    // the span is too short for two parts.
+    template <typename Next>
+    std::vector<qsizetype> part_starts(qsizetype first, qsizetype span, Next&& next) const;
+
+    // Reads the parts beginning at `starts` side by side, `read(reader, k, stop)` reading
+    // part k with a reader of its own from its start until `stop` (the next part's start)
+    // and telling whether its object or array closed there. True where each part ended
+    // where the next begins and the last past the closer at `end`, as a reading in turn
+    // would; false where a part failed or ended elsewhere (the caller then reads in turn,
+    // failures included). Anything but the parts' own failures is thrown here.
+    template <typename ReadPart>
+    bool parts_read_as_one(const std::vector<qsizetype>& starts, qsizetype end, ReadPart&& read);
+
+    // After a member or element of a part: whether its object or array closed (`closer`,
+    // the cursor past it) or the next would begin at or past `stop` (the cursor at it);
+    // none where the next is to be read.
+    std::optional<bool> after_part_value(qsizetype stop, char closer);
 
     // Reads an array's elements (their nesting `depth`) from the cursor, at an element,
     // into `into` until the array closes (true, the cursor past its bracket) or the
@@ -1066,6 +1090,18 @@ void Parser::walk_array(int depth, Element&& element)
     }
 }
 
+inline std::string Parser::member_name()
+{
+    skip_ws();
+    if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+    std::string key = parse_string();
+    skip_ws();
+    if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+    ++_pos;
+    skip_ws();
+    return key;
+}
+
 template <typename OnMember>
 void Parser::walk_object(int depth, OnMember&& member)
 {
@@ -1074,13 +1110,7 @@ void Parser::walk_object(int depth, OnMember&& member)
     skip_ws();
     if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
     while (true) {
-        skip_ws();
-        if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
-        std::string key = parse_string();
-        skip_ws();
-        if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
-        ++_pos;
-        skip_ws();
+        std::string key = member_name();
         member(std::move(key), depth);
         skip_ws();
         if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
@@ -1141,13 +1171,7 @@ Record Parser::parse_object(int depth, int route)
         ++_pos;
     } else {
         while (true) {
-            skip_ws();
-            if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
-            std::string key = parse_string();
-            skip_ws();
-            if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
-            ++_pos;
-            skip_ws();
+            std::string key = member_name();
             int member_route = -1;
             if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
             Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
@@ -1454,24 +1478,81 @@ qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit, q
     return -1;
 }
 
+std::optional<bool> Parser::after_part_value(qsizetype stop, char closer)
+{
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == ',') {
+        ++_pos;
+        skip_ws();
+        if (_pos >= stop) return false;
+        return std::nullopt;
+    }
+    if (_pos < _s.size() && _s[_pos] == closer) {
+        ++_pos;
+        return true;
+    }
+    fail("Expecting ',' delimiter");
+}
+
 bool Parser::values_until(int depth, qsizetype stop, std::vector<Record>& into)
 {
     while (true) {
         skip_ws();
         into.push_back(parse_value(depth));
-        skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ',') {
-            ++_pos;
-            skip_ws();
-            if (_pos >= stop) return false;
-            continue;
-        }
-        if (_pos < _s.size() && _s[_pos] == ']') {
-            ++_pos;
-            return true;
-        }
-        fail("Expecting ',' delimiter");
+        if (const std::optional<bool> closed = after_part_value(stop, ']')) return *closed;
     }
+}
+
+template <typename Next>
+std::vector<qsizetype> Parser::part_starts(qsizetype first, qsizetype span, Next&& next) const
+{
+    const auto wanted = static_cast<qsizetype>(std::min<std::size_t>(
+        static_cast<std::size_t>(span / std::max<qsizetype>(g_smallest_object_part.load(std::memory_order_relaxed), 1)),
+        processor_count()));
+    if (wanted < 2) return {};
+    std::vector<qsizetype> starts{first};
+    for (qsizetype k = 1; k < wanted; ++k) {
+        const qsizetype at = next(std::max(starts.back() + 1, first + span / wanted * k),
+                                  std::min(first + span, first + span / wanted * (k + 1)));
+        if (at > starts.back()) starts.push_back(at);
+    }
+    if (starts.size() < 2) return {};
+    return starts;
+}
+
+template <typename ReadPart>
+bool Parser::parts_read_as_one(const std::vector<qsizetype>& starts, qsizetype end, ReadPart&& read)
+{
+    struct Outcome {
+        bool closed = false;
+        qsizetype end = 0;
+        bool failed = false;
+        std::exception_ptr thrown;
+    };
+    std::vector<Outcome> outcomes(starts.size());
+    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
+    run_parts_on_threads(starts.size(), [&](std::size_t k) {
+        Parser reader(_s, _options, starts[k]);
+        Outcome& outcome = outcomes[k];
+        try {
+            outcome.closed = read(reader, k, k + 1 < starts.size() ? starts[k + 1] : kNoStop);
+            outcome.end = reader._pos;
+        } catch (const QuietFailure&) {
+            outcome.failed = true;
+        } catch (...) {
+            outcome.thrown = std::current_exception();
+        }
+    });
+    // Each part must end where the next begins and the last at the closer, as the text
+    // read in turn would; anything else (a text the parts cannot read, a place inside a
+    // member's value or an element) is read in turn, failures included.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Outcome& outcome = outcomes[k];
+        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
+        const bool last = k + 1 == starts.size();
+        if (outcome.failed || outcome.closed != last || outcome.end != (last ? end + 1 : starts[k + 1])) return false;
+    }
+    return true;
 }
 
 bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
@@ -1485,48 +1566,14 @@ bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
     if (indent < 0) return false;
     const qsizetype end = closing_bracket(_s, first, ']');
     if (end < 0) return false;
-    const qsizetype span = end - first;
-    const auto wanted = static_cast<qsizetype>(std::min<std::size_t>(
-        static_cast<std::size_t>(span / std::max<qsizetype>(g_smallest_object_part.load(std::memory_order_relaxed), 1)),
-        processor_count()));
-    if (wanted < 2) return false;
-    std::vector<qsizetype> starts{first};
-    for (qsizetype k = 1; k < wanted; ++k) {
-        const qsizetype at = next_value_start(_s, std::max(starts.back() + 1, first + span / wanted * k),
-                                              std::min(end, first + span / wanted * (k + 1)), indent);
-        if (at > starts.back()) starts.push_back(at);
-    }
-    if (starts.size() < 2) return false;
-    struct Outcome {
-        bool closed = false;
-        qsizetype end = 0;
-        bool failed = false;
-        std::exception_ptr thrown;
-    };
+    const std::vector<qsizetype> starts = part_starts(
+        first, end - first, [&](qsizetype from, qsizetype limit) { return next_value_start(_s, from, limit, indent); });
+    if (starts.empty()) return false;
     std::vector<std::vector<Record>> read(starts.size());
-    std::vector<Outcome> outcomes(starts.size());
-    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
-    run_parts_on_threads(starts.size(), [&](std::size_t k) {
-        Parser reader(_s, _options, starts[k]);
-        Outcome& outcome = outcomes[k];
-        try {
-            outcome.closed = reader.values_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, read[k]);
-            outcome.end = reader._pos;
-        } catch (const QuietFailure&) {
-            outcome.failed = true;
-        } catch (...) {
-            outcome.thrown = std::current_exception();
-        }
-    });
-    // Each part must end where the next begins and the last at the closing bracket, as the
-    // elements read in turn would; anything else (a text the parts cannot read, a place
-    // inside an element) is read in turn, failures included.
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const Outcome& outcome = outcomes[k];
-        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
-        const bool last = k + 1 == starts.size();
-        if (outcome.failed || outcome.closed != last || outcome.end != (last ? end + 1 : starts[k + 1])) return false;
-    }
+    if (!parts_read_as_one(starts, end, [&](Parser& reader, std::size_t k, qsizetype stop) {
+            return reader.values_until(depth, stop, read[k]);
+        }))
+        return false;
     std::size_t total = elements.size();
     for (const std::vector<Record>& part : read) total += part.size();
     elements.reserve(total);
@@ -1539,27 +1586,10 @@ bool Parser::rest_of_array_in_parts(int depth, Record::array_t& elements)
 bool Parser::members_until(int depth, qsizetype stop, std::vector<Member>& into)
 {
     while (true) {
-        skip_ws();
-        if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
-        std::string key = parse_string();
-        skip_ws();
-        if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
-        ++_pos;
-        skip_ws();
+        std::string key = member_name();
         Record value = parse_value(depth);
         into.emplace_back(std::move(key), std::move(value));
-        skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ',') {
-            ++_pos;
-            skip_ws();
-            if (_pos >= stop) return false;
-            continue;
-        }
-        if (_pos < _s.size() && _s[_pos] == '}') {
-            ++_pos;
-            return true;
-        }
-        fail("Expecting ',' delimiter");
+        if (const std::optional<bool> closed = after_part_value(stop, '}')) return *closed;
     }
 }
 
@@ -1573,56 +1603,23 @@ bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed,
     if (first >= _s.size() || _s[first] != '"') return false;
     const qsizetype end = closing_bracket(_s, first, '}');
     if (end < 0) return false;
-    const qsizetype span = end - first;
     const qsizetype member_bytes = (first - object_start) / static_cast<qsizetype>(_members.size() - base);
-    const auto wanted = static_cast<qsizetype>(std::min<std::size_t>(
-        static_cast<std::size_t>(span / std::max<qsizetype>(g_smallest_object_part.load(std::memory_order_relaxed), 1)),
-        processor_count()));
-    if (wanted < 2) return false;
-    std::vector<qsizetype> starts{first};
-    for (qsizetype k = 1; k < wanted; ++k) {
-        const qsizetype at = next_member_start(_s, std::max(starts.back() + 1, first + span / wanted * k),
-                                               std::min(end, first + span / wanted * (k + 1)));
-        if (at > starts.back()) starts.push_back(at);
-    }
-    if (starts.size() < 2) return false;
-    struct Outcome {
-        bool closed = false;
-        qsizetype end = 0;
-        bool failed = false;
-        std::exception_ptr thrown;
-    };
+    const std::vector<qsizetype> starts = part_starts(
+        first, end - first, [&](qsizetype from, qsizetype limit) { return next_member_start(_s, from, limit); });
+    if (starts.empty()) return false;
     std::vector<std::vector<Member>> read(starts.size());
     // Each name's hash, worked out beside its part.
     std::vector<std::vector<std::size_t>> hashes(starts.size());
-    std::vector<Outcome> outcomes(starts.size());
-    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
-    run_parts_on_threads(starts.size(), [&](std::size_t k) {
-        Parser reader(_s, _options, starts[k]);
-        Outcome& outcome = outcomes[k];
-        try {
+    if (!parts_read_as_one(starts, end, [&](Parser& reader, std::size_t k, qsizetype stop) {
             // Room for as many members as the first ones' length says the part holds.
             const qsizetype part_end = k + 1 < starts.size() ? starts[k + 1] : end;
             read[k].reserve(static_cast<std::size_t>((part_end - starts[k]) / std::max<qsizetype>(member_bytes, 1) * 9 / 8));
-            outcome.closed = reader.members_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, read[k]);
-            outcome.end = reader._pos;
+            const bool closed = reader.members_until(depth, stop, read[k]);
             hashes[k].reserve(read[k].size());
             for (const Member& member : read[k]) hashes[k].push_back(KeyIndex::hash(member.first));
-        } catch (const QuietFailure&) {
-            outcome.failed = true;
-        } catch (...) {
-            outcome.thrown = std::current_exception();
-        }
-    });
-    // Each part must end where the next begins and the last at the closing brace, as the
-    // members read in turn would; anything else (a text the parts cannot read, a place
-    // that was a member of a value) is read in turn, failures included.
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const Outcome& outcome = outcomes[k];
-        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
-        const bool last = k + 1 == starts.size();
-        if (outcome.failed || outcome.closed != last || outcome.end != (last ? end + 1 : starts[k + 1])) return false;
-    }
+            return closed;
+        }))
+        return false;
     // An object's names are distinct but for a file written by hand or by mischief: where
     // no name repeats, the parts' members follow the first ones as they stand; else each
     // is kept in turn, a repeated name keeping its first place and taking the last value.

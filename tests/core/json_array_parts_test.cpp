@@ -211,34 +211,48 @@ std::string parsed(const QByteArray& document)
     }
 }
 
+// The document read with its large objects and arrays cut into parts of a few sizes gives
+// what reading it in turn gives, record or failure.
+void expect_read_as_one(const QByteArray& document, const char* what)
+{
+    detail::set_object_part_cuts_for_tests(std::nullopt);
+    const std::string whole = parsed(document);
+    for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(900), std::ptrdiff_t(1) << 20}) {
+        detail::set_object_part_cuts_for_tests(detail::ObjectPartCuts{5, smallest});
+        EXPECT_EQ(parsed(document), whole) << what << ", parts of " << smallest << " bytes";
+    }
+    detail::set_object_part_cuts_for_tests(std::nullopt);
+}
+
 // An object of `count` members written one a line, as a manual legend's entries are,
 // inside a document with members before and after it; `member(i)` may give a member's
 // text of its own.
+// `head`, then `count` lines, each `own(i)` where it gives one and else `plain(i)`, then `tail`.
+QByteArray lines_document(const std::string& head, int count, const std::function<std::string(int)>& plain,
+                          const std::function<std::string(int)>& own, const std::string& tail)
+{
+    std::string text = head;
+    for (int i = 0; i < count; ++i) {
+        std::string line = own ? own(i) : std::string();
+        if (line.empty()) line = plain(i);
+        text += line + (i + 1 < count ? ",\n" : "\n");
+    }
+    return QByteArray::fromStdString(text + tail);
+}
+
 QByteArray object_document_of(int count, const std::function<std::string(int)>& member = {})
 {
-    std::string text = "{\n  \"before\": {\"a\": 1},\n  \"entries\": {\n";
-    for (int i = 0; i < count; ++i) {
-        std::string own = member ? member(i) : std::string();
-        if (own.empty()) own = "    \"sample-" + std::to_string(i) + "\": \"G" + std::to_string(i % 12) + "\"";
-        text += own + (i + 1 < count ? ",\n" : "\n");
-    }
-    text += "  },\n  \"after\": [\n    {\"y\": 1}\n  ]\n}\n";
-    return QByteArray::fromStdString(text);
+    return lines_document(
+        "{\n  \"before\": {\"a\": 1},\n  \"entries\": {\n", count,
+        [](int i) { return "    \"sample-" + std::to_string(i) + "\": \"G" + std::to_string(i % 12) + "\""; }, member,
+        "  },\n  \"after\": [\n    {\"y\": 1}\n  ]\n}\n");
 }
 
 }  // namespace
 
 TEST(JsonObjectParts, AnObjectReadInPartsIsTheObjectReadInTurn)
 {
-    const auto expect_same = [](const QByteArray& document, const char* what) {
-        detail::set_object_part_cuts_for_tests(std::nullopt);
-        const std::string whole = parsed(document);
-        for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(900), std::ptrdiff_t(1) << 20}) {
-            detail::set_object_part_cuts_for_tests(detail::ObjectPartCuts{5, smallest});
-            EXPECT_EQ(parsed(document), whole) << what << ", parts of " << smallest << " bytes";
-        }
-        detail::set_object_part_cuts_for_tests(std::nullopt);
-    };
+    const auto expect_same = expect_read_as_one;
     expect_same(object_document_of(3000), "plain");
     expect_same(object_document_of(6), "as many members as are read in turn");
     // A name given again, in an earlier part and a later one, and twice near the end:
@@ -281,29 +295,16 @@ namespace {
 // element's text of its own.
 QByteArray list_document_of(int count, const std::function<std::string(int)>& element = {})
 {
-    std::string text = "{\n  \"before\": [1, 2],\n  \"ids\": [\n";
-    for (int i = 0; i < count; ++i) {
-        std::string own = element ? element(i) : std::string();
-        if (own.empty()) own = "    \"sample-" + std::to_string(i) + "\"";
-        text += own + (i + 1 < count ? ",\n" : "\n");
-    }
-    text += "  ],\n  \"after\": {\"x\": [\n    1\n  ]}\n}\n";
-    return QByteArray::fromStdString(text);
+    return lines_document("{\n  \"before\": [1, 2],\n  \"ids\": [\n", count,
+                          [](int i) { return "    \"sample-" + std::to_string(i) + "\""; }, element,
+                          "  ],\n  \"after\": {\"x\": [\n    1\n  ]}\n}\n");
 }
 
 }  // namespace
 
 TEST(JsonArrayParts, AListReadInPartsIsTheListReadInTurn)
 {
-    const auto expect_same = [](const QByteArray& document, const char* what) {
-        detail::set_object_part_cuts_for_tests(std::nullopt);
-        const std::string whole = parsed(document);
-        for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(900), std::ptrdiff_t(1) << 20}) {
-            detail::set_object_part_cuts_for_tests(detail::ObjectPartCuts{5, smallest});
-            EXPECT_EQ(parsed(document), whole) << what << ", parts of " << smallest << " bytes";
-        }
-        detail::set_object_part_cuts_for_tests(std::nullopt);
-    };
+    const auto expect_same = expect_read_as_one;
     expect_same(list_document_of(3000), "plain");
     expect_same(list_document_of(6), "as many elements as are read in turn");
     expect_same(list_document_of(7), "one more");
