@@ -548,9 +548,9 @@ private:
     template <typename ReadPart>
     bool parts_read_as_one(const std::vector<qsizetype>& starts, qsizetype end, ReadPart&& read);
 
-    // After a member or element of a part: whether its object or array closed (`closer`,
-    // the cursor past it) or the next would begin at or past `stop` (the cursor at it);
-    // none where the next is to be read.
+    // After a member or element: whether its object or array closed (`closer`, the cursor
+    // past it) or the next would begin at or past `stop` (the cursor at it); none where
+    // the next is to be read (the cursor at it).
     std::optional<bool> after_part_value(qsizetype stop, char closer);
 
     // Reads an array's elements (their nesting `depth`) from the cursor, at an element,
@@ -1136,20 +1136,12 @@ Record Parser::parse_array(int depth, int route)
     // of a million sample ids).
     const bool may_part = !_quiet && route < 0;
     const std::size_t before_parts = g_members_before_parts.load(std::memory_order_relaxed);
+    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
     while (true) {
         skip_ws();
         elements.push_back(parse_value(depth, element_route));
-        skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ',') {
-            ++_pos;
-            if (may_part && elements.size() == before_parts && rest_of_array_in_parts(depth, elements)) return arr;
-            continue;
-        }
-        if (_pos < _s.size() && _s[_pos] == ']') {
-            ++_pos;
-            return arr;
-        }
-        fail("Expecting ',' delimiter");
+        if (after_part_value(kNoStop, ']')) return arr;
+        if (may_part && elements.size() == before_parts && rest_of_array_in_parts(depth, elements)) return arr;
     }
 }
 
