@@ -274,7 +274,8 @@ ResolvedSteps resolve_samples(const Project& project, const DiagramInstance& ins
         if (!missing.isEmpty())
             out.warnings.append(QStringLiteral("Missing dataset ids omitted: ") + missing.join(QStringLiteral(", ")) +
                                 u'.');
-        if (const auto recipe = _view_recipe_filter_config(instance))
+        // A recipe without an active rule keeps every sample: no second list of them.
+        if (const auto recipe = _view_recipe_filter_config(instance); recipe && recipe->has_active_filter())
             out.samples = filter_samples(out.samples, *recipe).first;
     }
     const QStringList added = _added_sample_ids_for_instance(instance);
@@ -331,18 +332,21 @@ ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warni
 
 ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_instance, ResolveFlags flags)
 {
-    ResolvedSteps steps = resolve_samples(project, diagram_instance, flags.respect_hidden_samples,
-                                          flags.respect_legend_visibility && _is_local_diagram_context(diagram_instance));
+    const Record* stored = flags.respect_legend_visibility && _is_local_diagram_context(diagram_instance)
+                               ? record_find(diagram_instance.config, "localLegendScheme")
+                               : nullptr;
+    if (stored && (!stored->is_object() || stored->empty())) stored = nullptr;
+    const QString local_id = QStringLiteral("local-legend-") + diagram_instance.id;
+    // Only a stored copy that may hide a category reads the samples before the hidden
+    // ones and the filter are taken out; for any other the list is not kept twice.
+    const bool stored_may_hide = stored && stored_legend_may_hide(*stored, local_id);
+    ResolvedSteps steps = resolve_samples(project, diagram_instance, flags.respect_hidden_samples, stored_may_hide);
     if (flags.respect_legend_visibility) {
-        const Record* stored = _is_local_diagram_context(diagram_instance)
-                                   ? record_find(diagram_instance.config, "localLegendScheme")
-                                   : nullptr;
         LegendScheme local;
         LegendSchemePtr shared;
         const LegendScheme* scheme = nullptr;
-        if (stored && stored->is_object() && !stored->empty()) {
-            const QString local_id = QStringLiteral("local-legend-") + diagram_instance.id;
-            if (!stored_legend_may_hide(*stored, local_id)) return steps;
+        if (stored) {
+            if (!stored_may_hide) return steps;
             local = legend_scheme_from_config(*stored, local_id);
             if (local.id.isEmpty()) local.id = local_id;
             update_legend_scheme_categories_for_scheme(project, local, &steps.legend_context);

@@ -407,6 +407,7 @@ OrderedMap<QString, LegendSchemePtr> legend_schemes_from_project_data(const Reco
     for (auto it = stored->begin(); it != stored->end(); ++it) {
         auto scheme = make_legend_scheme(reading_keyed_record(
             "legend_schemes", it.key(), [&] { return legend_scheme_from_dict(it.value(), QString::fromStdString(it.key())); }));
+        release_read_record(it.value());
         const QString id = scheme->id;
         schemes[id] = std::move(scheme);
     }
@@ -422,6 +423,7 @@ OrderedMap<QString, SavedLegendPtr> saved_legends_from_project_data(const Record
     for (auto it = stored->begin(); it != stored->end(); ++it) {
         auto legend = std::make_shared<SavedLegend>(reading_keyed_record(
             "saved_legends", it.key(), [&] { return saved_legend_from_dict(it.value(), QString::fromStdString(it.key())); }));
+        release_read_record(it.value());
         const QString id = legend->id;
         saved[id] = std::move(legend);
     }
@@ -441,6 +443,7 @@ OrderedMap<QString, DiagramInstancePtr> diagram_instances_from_project_data(cons
         DiagramInstance instance =
             reading_keyed_record("diagram_instances", it.key(), [&] { return diagram_instance_from_dict(entry, key); });
         const bool scope_stored = record_find(entry, "dataset_scope_mode") || record_find(entry, "datasetScopeMode");
+        release_read_record(entry);
         if (!scope_stored && instance.dataset_scope_mode == DATASET_SCOPE_PINNED && instance.dataset_ids.isEmpty())
             instance.dataset_ids = active_dataset_ids;
         if (instance.diagram_type.isEmpty()) continue;
@@ -459,6 +462,7 @@ OrderedMap<QString, ViewPtr> views_from_project_data(const Record& project_data)
     for (auto it = stored->begin(); it != stored->end(); ++it) {
         auto view = std::make_shared<View>(reading_keyed_record(
             "views", it.key(), [&] { return view_from_dict(it.value(), QString::fromStdString(it.key())); }));
+        release_read_record(it.value());
         const QString id = view->id;
         views[id] = std::move(view);
     }

@@ -423,6 +423,11 @@ Record kept_record(const Record& value)
     return value;
 }
 
+void release_read_record(const Record& value)
+{
+    if (t_document_released) const_cast<Record&>(value) = Record();
+}
+
 Record sanitize_json_value(const Record& value)
 {
     switch (value.type()) {

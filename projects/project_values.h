@@ -114,6 +114,10 @@ private:
 };
 // `value` itself, taken from a released document, else a copy of it.
 Record kept_record(const Record& value);
+// Frees `value`, a record of a released document that has been read: what is read
+// after it takes its memory instead of fresh pages (a legend's entry per sample or a
+// View's ids are a record of a million texts). Nothing where the document is kept.
+void release_read_record(const Record& value);
 
 // JSON-safe copies: finite numbers, texts, booleans, integers and null unchanged,
 // non-finite numbers null, arrays and objects copied element by element.

@@ -213,6 +213,60 @@ TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
     EXPECT_EQ(data["hidden_sample_ids"], json(R"(["s-2"])"));
 }
 
+// A file's legends, Views and pages are freed one by one as they are read, so the next
+// takes their memory: what is read after a freed record is the same project as from a
+// document kept whole, and so is what is saved again.
+TEST_F(ProjectFileTest, RecordsFreedAsTheyAreReadGiveTheProjectOfTheWholeDocument)
+{
+    Project project = filled_project();
+    for (const char* id : {"legend-a", "legend-b"}) {
+        LegendScheme scheme;
+        scheme.id = QString::fromLatin1(id);
+        scheme.name = scheme.id + QStringLiteral(" name");
+        scheme.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
+        scheme.sample_group_assignments.insert_or_assign(QStringLiteral("s-1"), scheme.id + QStringLiteral(" one"));
+        scheme.sample_group_assignments.insert_or_assign(QStringLiteral("s-2"), scheme.id + QStringLiteral(" two"));
+        project.legend_schemes[scheme.id] = make_legend_scheme(scheme);
+    }
+    for (const char* id : {"view-a", "view-b"}) {
+        View view;
+        view.id = QString::fromLatin1(id);
+        view.name = view.id + QStringLiteral(" name");
+        view.visible_sample_ids_at_save = {QStringLiteral("s-2"), view.id};
+        view.diagram_config = json(R"({"isViewDiagram": true, "localLegendScheme": {"classification_mode": "manual",
+                                       "sample_group_assignments": {"s-1": "kept", "s-2": "kept too"}}})");
+        project.views[view.id] = make_view(view);
+        DiagramInstance page;
+        page.id = view.id + QStringLiteral("-page");
+        page.name = view.name;
+        page.diagram_type = QStringLiteral("TAS");
+        page.config = view.diagram_config;
+        project.diagram_instances[page.id] = make_diagram_instance(page);
+    }
+    const QString file = save_project(path(QStringLiteral("keyed")), project);
+    const QByteArray text = read_all(file);
+
+    Project released = load_project(file);
+    Project kept = project_from_dict(parse_json(text));
+    // Reading completes the legends (their categories and styles): both reads alike.
+    const QString saved_file = save_project(path(QStringLiteral("released")), released);
+    const QByteArray saved = read_all(saved_file);
+    EXPECT_EQ(read_all(save_project(path(QStringLiteral("kept")), kept)), saved);
+    Project again = load_project(saved_file);
+    EXPECT_EQ(read_all(save_project(path(QStringLiteral("again")), again)), saved);
+    for (const Project* read : {&released, &kept}) {
+        ASSERT_EQ(read->legend_schemes.size(), project.legend_schemes.size());
+        EXPECT_EQ(read->legend_schemes.at(QStringLiteral("legend-b"))->sample_group_assignments.at(QStringLiteral("s-2")),
+                  QStringLiteral("legend-b two"));
+        EXPECT_EQ(read->views.at(QStringLiteral("view-b"))->visible_sample_ids_at_save,
+                  (QStringList{QStringLiteral("s-2"), QStringLiteral("view-b")}));
+        EXPECT_EQ(read->views.at(QStringLiteral("view-a"))->diagram_config["localLegendScheme"]["sample_group_assignments"]["s-2"],
+                  "kept too");
+        EXPECT_EQ(read->diagram_instances.at(QStringLiteral("view-b-page"))->config,
+                  project.diagram_instances.at(QStringLiteral("view-b-page"))->config);
+    }
+}
+
 // The datasets section of a saved file, byte for byte as the fixture holds it: numbers
 // of every size and kind, missing and unstorable values, texts with escapes and
 // non-ASCII, censored readings, coordinates and styles. Files saved earlier are
