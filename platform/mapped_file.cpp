@@ -1,11 +1,18 @@
 #include "platform/mapped_file.h"
 
+#include "platform/memory_allocator.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,6 +20,11 @@
 #endif
 
 namespace varonite {
+
+struct MappedFile::ReadAhead {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
 
 #if defined(__linux__)
 
@@ -138,6 +150,7 @@ std::unique_ptr<MappedFile> MappedFile::map(int descriptor, std::size_t size)
 
 MappedFile::~MappedFile()
 {
+    stop_reading_ahead();
     // Unguarded first: the address range may be handed out again once unmapped.
     release_guard(_guard);
     ::munmap(const_cast<char*>(_data), _mapped + page_size.load(std::memory_order_relaxed));
@@ -179,11 +192,73 @@ void MappedFile::release_resident_pages() const
     ::madvise(const_cast<char*>(_data), _mapped, MADV_DONTNEED);
 }
 
+namespace {
+
+// Whether the pages at a few places spread over the view, its first and last among
+// them, are in the system's cache: a file just written or read is there whole.
+bool looks_cached(const char* data, std::size_t mapped)
+{
+    constexpr std::size_t kPlaces = 64;
+    const std::uintptr_t page = page_size.load(std::memory_order_relaxed);
+    const std::size_t pages = mapped / page;
+    for (std::size_t i = 0; i < kPlaces; ++i) {
+        const std::size_t at = pages <= 1 ? 0 : (pages - 1) * i / (kPlaces - 1);
+        unsigned char resident = 0;
+        if (::mincore(const_cast<char*>(data) + at * page, page, &resident) != 0 || (resident & 1) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void MappedFile::read_ahead()
+{
+    if (_read_ahead) return;
+    const std::uint64_t memory = machine_memory_bytes();
+    if (memory == 0 || _size > memory / 4 || looks_cached(_data, _mapped)) return;
+    auto state = std::make_unique<ReadAhead>();
+    ReadAhead* const shared = state.get();
+    const int descriptor = _descriptor;
+    const std::size_t size = _size;
+    try {
+        state->thread = std::thread([shared, descriptor, size] {
+            // The processors' idle time only: a reader whose pages are at hand never
+            // waits on this thread, and one that waits on the disk leaves it the time.
+            sched_param idle{};
+            ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+            // A request is cut to the device's read-ahead window; pieces this small are
+            // read whole on any usual one.
+            constexpr std::size_t kPiece = std::size_t(512) << 10;
+            for (std::size_t offset = 0; offset < size && !shared->stop.load(std::memory_order_relaxed); offset += kPiece)
+                ::posix_fadvise(descriptor, static_cast<off_t>(offset), static_cast<off_t>(std::min(kPiece, size - offset)),
+                                POSIX_FADV_WILLNEED);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the reader's faults read the file as they come.
+        return;
+    }
+    _read_ahead = std::move(state);
+}
+
+void MappedFile::stop_reading_ahead()
+{
+    if (!_read_ahead) return;
+    _read_ahead->stop.store(true, std::memory_order_relaxed);
+    // A thread of the idle class may wait long for a processor: while it is joined, the
+    // joining thread's own processor is free.
+    _read_ahead->thread.join();
+    _read_ahead.reset();
+}
+
 #else
 
 std::unique_ptr<MappedFile> MappedFile::map(int, std::size_t) { return nullptr; }
 
 MappedFile::~MappedFile() = default;
+
+void MappedFile::read_ahead() {}
+
+void MappedFile::stop_reading_ahead() {}
 
 bool MappedFile::intact() const { return true; }
 

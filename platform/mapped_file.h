@@ -42,8 +42,18 @@ public:
     // the file's: a page read again comes back from the file (most often still in the
     // system's cache), so a reader may call this at any time, however far it has got.
     void release_resident_pages() const;
+    // Asks the system to read the file into its cache from the start on, ahead of a
+    // reader that goes through it in order, on a thread that runs only while the
+    // processors are otherwise idle. From a cold disk a reader's faults would otherwise
+    // wait on one read-ahead window after another; the whole file read in order at the
+    // disk's pace overlaps the reading instead. Nothing is asked for a file that is in
+    // the cache already, or that takes more than a quarter of the machine's memory.
+    // A hint only: it stops when the view goes.
+    void read_ahead();
 
 private:
+    struct ReadAhead;
+    void stop_reading_ahead();
     MappedFile(int descriptor, const char* data, std::size_t size, std::size_t mapped, int guard);
 
     int _descriptor;
@@ -51,6 +61,7 @@ private:
     std::size_t _size;
     std::size_t _mapped;  // whole pages of the file; a page of zeros follows them
     int _guard;           // its slot among the guarded ranges
+    std::unique_ptr<ReadAhead> _read_ahead;
 };
 
 }  // namespace varonite

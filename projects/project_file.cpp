@@ -713,6 +713,8 @@ Project parse_project_bytes(QByteArray bytes, const std::atomic<bool>* cancelled
 // caller reads it the ordinary way. The view is released once the text is parsed.
 std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, const std::atomic<bool>* cancelled)
 {
+    // From a cold disk the file comes in while the text read so far is parsed.
+    view->read_ahead();
     // The samples take about two thirds of their text in fresh heap memory.
     advise_large_pages_for_heap_growth(view->size() / 3 * 2, true);
     Record document;

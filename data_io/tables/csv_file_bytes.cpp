@@ -174,6 +174,9 @@ std::optional<BytesLookedAt> map_in_parts(const QString& path, qsizetype size, Q
     if (!text->file.open(QIODevice::ReadOnly)) return std::nullopt;
     text->view = MappedFile::map(text->file.handle(), static_cast<std::size_t>(size));
     if (!text->view) return std::nullopt;
+    // From a cold disk the parts below wait on their pages in turn; the file read in
+    // order beside them comes in at the disk's pace.
+    text->view->read_ahead();
     const MappedFile* file = text->view.get();
     const std::size_t parts = read_parts_for(size, cuts);
     struct Part {

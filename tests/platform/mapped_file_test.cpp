@@ -77,6 +77,40 @@ TEST(MappedFileTest, GivesTheFileBytesOrNothing)
     ::close(pipe_ends[1]);
 }
 
+// A file out of the system's cache is read into it ahead of the reader, whose bytes stay
+// the file's; a view that goes at once, its read-ahead barely begun, goes without waiting
+// for the file, and one over a file already cached asks for nothing.
+TEST(MappedFileTest, AFileReadAheadIsTheFileAndAViewThatGoesStopsTheReading)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    while (text.size() < (qsizetype(8) << 20)) text += sample_text();
+    const QString path = write_file(dir, "ahead.varonite", text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto out_of_the_cache = [&] {
+        ::fdatasync(file.handle());
+        ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    };
+    for (const bool read_first : {true, false}) {
+        out_of_the_cache();
+        auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+        ASSERT_TRUE(view);
+        view->read_ahead();
+        view->read_ahead();  // asked again: one reading
+        if (read_first) {
+            EXPECT_EQ(read_all(*view), text);
+            EXPECT_TRUE(view->intact());
+        }
+        view.reset();
+    }
+    const auto cached = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(read_all(*cached), text);
+    cached->read_ahead();
+    EXPECT_EQ(read_all(*cached), text);
+}
+
 TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess)
 {
     QTemporaryDir dir;
