@@ -733,6 +733,7 @@ private:
     // threads busy to the end, whatever share of the text the array turns out to be.
     static constexpr std::size_t kMostThreads = 8;
     static constexpr std::size_t kPartsPerThread = 8;
+    static constexpr std::size_t kPoolChunk = std::size_t(2) << 20;
 
     // What the reader of one part of the text keeps from sample to sample: the texts
     // met so far, the room of the text being read and the maps' sizes.
@@ -759,6 +760,9 @@ private:
         SampleArrayReader* reader;
         std::vector<PreparedSample>* samples;
         Texts* texts;
+        // Where the sample being read and its chemistry are made: the reading thread's
+        // pool once the array is read in parts (none: the heap).
+        detail::BlockPool* pool = nullptr;
         PreparedSample* current = nullptr;
         bool chemistry_seen = false;
         bool extra_seen = false;
@@ -778,6 +782,7 @@ private:
         {
             State& state = _states[part];
             state.samples = &_samples[part];
+            if (_pooled) state.pool = &pool_of_this_thread();
             read_element(cursor, depth, &state);
         }
         void begin_parts(std::size_t count) override
@@ -788,6 +793,7 @@ private:
                 _own_texts.push_back(std::make_unique<Texts>(_reader._texts));
                 _states.push_back(State{&_reader, nullptr, _own_texts.back().get()});
             }
+            _pooled = true;
         }
         // The samples of the first `used` parts in order. A text another part met
         // before the first did (a group that first appears there) is shared with the
@@ -848,13 +854,47 @@ private:
         std::vector<std::vector<PreparedSample>> _samples;
         std::vector<State> _states;
         std::vector<std::unique_ptr<Texts>> _own_texts;
+
+        // A million samples with their chemistry take about a gigabyte: taken from the
+        // heap, each thread would fault its fresh pages in one small page at a time as
+        // it writes them; a pool's chunks come faulted in at once. A pool hands out to
+        // one thread, so each thread reading the parts has its own (one a part would
+        // leave a partly used chunk a part); small chunks keep that room small.
+        detail::BlockPool& pool_of_this_thread()
+        {
+            struct Taken {
+                std::uint64_t reading = 0;
+                detail::BlockPool* pool = nullptr;
+            };
+            thread_local Taken taken;
+            if (taken.reading != _reading) {
+                const std::lock_guard<std::mutex> guard(_pools_lock);
+                _pools.push_back(std::make_unique<detail::BlockPool>(kPoolChunk, kPoolChunk));
+                taken = {_reading, _pools.back().get()};
+            }
+            return *taken.pool;
+        }
+        static std::uint64_t next_reading()
+        {
+            static std::atomic<std::uint64_t> readings{0};
+            return ++readings;
+        }
+        // Which reading of an array this is: a thread's pool is that of this reading only.
+        const std::uint64_t _reading = next_reading();
+        bool _pooled = false;  // from the parts on; an array read whole stays on the heap
+        std::mutex _pools_lock;
+        // A sample's blocks hold their chunk: the pools may go before the samples.
+        std::vector<std::unique_ptr<detail::BlockPool>> _pools;
     };
 
     static void read_element(JsonCursor& cursor, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
         if (cursor.peek() != '{') JsonCursor::give_up();
-        state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record()});
+        state.samples->push_back(
+            {state.pool ? std::allocate_shared<Sample>(detail::PoolAllocator<Sample>(*state.pool), blank_sample())
+                        : std::make_shared<Sample>(blank_sample()),
+             Record()});
         state.current = &state.samples->back();
         state.chemistry_seen = false;
         state.extra_seen = false;
@@ -907,7 +947,7 @@ private:
             SmallOrderedMap<QString, double>& chemistry = current.sample->chemistry;
             Texts& texts = *state.texts;
             if (!texts.chemistry_names.map().empty())
-                chemistry = texts.chemistry_names.copy();
+                chemistry = texts.chemistry_names.copy(state.pool);
             else
                 chemistry.reserve(texts.chemistry_hint);
             cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context,
@@ -918,7 +958,7 @@ private:
             } else if (const std::size_t read = state.samples->size();
                        !chemistry.empty() && read >= 2 && chemistry.same_names((*state.samples)[read - 2].sample->chemistry)) {
                 texts.chemistry_names.adopt(chemistry);
-                chemistry = texts.chemistry_names.copy();
+                chemistry = texts.chemistry_names.copy(state.pool);
             }
             texts.chemistry_hint = chemistry.size();
             return;

@@ -21,9 +21,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace varonite {
 namespace {
@@ -178,6 +182,47 @@ TEST(LargeProjectFileTest, AFileTooLargeForThisMachinesMemoryIsNeitherOpenedNorW
     Project small = large_project(100);
     const QString fits = save_project(dir.filePath(QStringLiteral("fits")), small);
     EXPECT_EQ(load_project(fits).datasets[0]->samples.size(), 100u);
+}
+
+// Samples read in parts side by side are made in the reading threads' pools: they
+// outlive the reading and the project, are edited, copied and freed on any thread as
+// samples from anywhere are, and what is kept of them is what the file holds.
+TEST(LargeProjectFileTest, SamplesReadInPartsOutliveTheReadingAndChangeAsAnyOther)
+{
+    QTemporaryDir dir;
+    Project project = large_project(3000);
+    const QString target = save_project(dir.filePath(QStringLiteral("kept")), project);
+    const Project at_once = load_project(target);
+    std::vector<SamplePtr> kept;
+    {
+        detail::set_sample_read_part_bytes(64 << 10);
+        std::optional<Project> in_parts(load_project(target));
+        detail::set_sample_read_part_bytes(std::ptrdiff_t(8) << 20);
+        const auto& samples = in_parts->datasets.at(0)->samples;
+        ASSERT_EQ(samples.size(), 3000u);
+        for (const std::size_t n : {0u, 1u, 1499u, 2999u}) kept.push_back(samples[n]);
+        in_parts.reset();
+    }
+    const auto& expected = at_once.datasets.at(0)->samples;
+    for (const std::size_t k : {0u, 1u, 2u, 3u}) {
+        const std::size_t n = std::array<std::size_t, 4>{0, 1, 1499, 2999}[k];
+        SCOPED_TRACE(n);
+        EXPECT_EQ(kept[k]->name, expected[n]->name);
+        ASSERT_EQ(kept[k]->chemistry.size(), 40u);
+        for (const auto& [name, value] : expected[n]->chemistry) EXPECT_EQ(kept[k]->chemistry.at(name), value);
+    }
+    // Grown past its block, a value taken out, copied: the others are untouched.
+    for (int c = 0; c < 100; ++c) kept[0]->chemistry[QStringLiteral("Added %1").arg(c)] = c;
+    kept[1]->chemistry.erase(QStringLiteral("E0"));
+    Sample copy = *kept[2];
+    kept[2]->chemistry[QStringLiteral("E1")] = -1.0;
+    EXPECT_EQ(kept[0]->chemistry.size(), 140u);
+    EXPECT_EQ(kept[0]->chemistry.at(QStringLiteral("Added 99")), 99.0);
+    EXPECT_EQ(kept[1]->chemistry.size(), 39u);
+    EXPECT_EQ(copy.chemistry.at(QStringLiteral("E1")), expected[1499]->chemistry.at(QStringLiteral("E1")));
+    EXPECT_EQ(kept[3]->chemistry.at(QStringLiteral("E39")), expected[2999]->chemistry.at(QStringLiteral("E39")));
+    // The last of them freed on another thread than the one that read them.
+    std::thread([moved = std::move(kept)]() mutable { moved.clear(); }).join();
 }
 
 TEST(LargeProjectFileTest, ReadInPartsSideBySideItIsTheSameProject)
