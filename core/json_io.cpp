@@ -1414,25 +1414,33 @@ qsizetype closing_bracket(const JsonText& s, qsizetype from, char closer)
     return -1;
 }
 
-// The first member name in [from, limit) that opens a line and follows a comma, with
-// only white space between, or -1 (a line break never stands inside a text). It may be
-// a member of an object inside a value: the parts' readers tell.
-qsizetype next_member_start(const JsonText& s, qsizetype from, qsizetype limit)
+// The first place in [from, limit) that opens a line (after its indent, which it is
+// given) and follows a comma, with only white space between, where `opens(at, indent)`
+// holds; -1 where none does (a line break never stands inside a text).
+template <typename Opens>
+qsizetype next_line_after_comma(const JsonText& s, qsizetype from, qsizetype limit, Opens&& opens)
 {
     while (from < limit) {
         const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
         if (!found) return -1;
         const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
-        qsizetype name = line_break + 1;
-        while (name < limit && is_blank(s[name]) && s[name] != '\n') ++name;
-        if (name < limit && s[name] == '"') {
+        qsizetype at = line_break + 1;
+        while (at < limit && is_blank(s[at]) && s[at] != '\n') ++at;
+        if (at < limit && opens(at, at - line_break - 1)) {
             qsizetype before = line_break - 1;
             while (before >= 0 && is_blank(s[before])) --before;
-            if (before >= 0 && s[before] == ',') return name;
+            if (before >= 0 && s[before] == ',') return at;
         }
         from = line_break + 1;
     }
     return -1;
+}
+
+// The first member name in [from, limit) that opens a line and follows a comma, or -1.
+// It may be a member of an object inside a value: the parts' readers tell.
+qsizetype next_member_start(const JsonText& s, qsizetype from, qsizetype limit)
+{
+    return next_line_after_comma(s, from, limit, [&](qsizetype at, qsizetype) { return s[at] == '"'; });
 }
 
 // How far the line of `at` is indented before `at`, or -1 where something else stands
@@ -1448,26 +1456,13 @@ qsizetype indent_at(const JsonText& s, qsizetype at)
 }
 
 // The first value in [from, limit) that opens a line indented by `indent` and follows a
-// comma, with only white space between, or -1 (a line break never stands inside a text).
-// Elements written one a line stand at one indent, what they hold deeper; a value that
-// is still no element of the array is the parts' readers' to tell.
+// comma, or -1. Elements written one a line stand at one indent, what they hold deeper;
+// a value that is still no element of the array is the parts' readers' to tell.
 qsizetype next_value_start(const JsonText& s, qsizetype from, qsizetype limit, qsizetype indent)
 {
-    while (from < limit) {
-        const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
-        if (!found) return -1;
-        const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
-        qsizetype value = line_break + 1;
-        while (value < limit && is_blank(s[value]) && s[value] != '\n') ++value;
-        if (value < limit && value - line_break - 1 == indent && !is_blank(s[value]) && s[value] != ']' &&
-            s[value] != '}' && s[value] != ',') {
-            qsizetype before = line_break - 1;
-            while (before >= 0 && is_blank(s[before])) --before;
-            if (before >= 0 && s[before] == ',') return value;
-        }
-        from = line_break + 1;
-    }
-    return -1;
+    return next_line_after_comma(s, from, limit, [&](qsizetype at, qsizetype own_indent) {
+        return own_indent == indent && !is_blank(s[at]) && s[at] != ']' && s[at] != '}' && s[at] != ',';
+    });
 }
 
 std::optional<bool> Parser::after_part_value(qsizetype stop, char closer)
