@@ -1391,26 +1391,52 @@ qsizetype next_element_start(const JsonText& s, qsizetype from, qsizetype limit)
 qsizetype closing_bracket(const JsonText& s, qsizetype from, char closer)
 {
     int open = 1;
+    bool in_text = false;
     const char* const bytes = s.bytes;
     const qsizetype size = s.size();
-    for (qsizetype i = from; i < size; ++i) {
-        const char c = bytes[i];
+    // A byte after a backslash in a text is no quote.
+    qsizetype escaped_to = from;
+    qsizetype found = -1;
+    // Each byte that may matter, in turn; true once the bracket that closes is met.
+    const auto closes_at = [&](qsizetype at) {
+        if (at < escaped_to) return false;
+        const char c = bytes[at];
+        if (in_text) {
+            if (c == '\\')
+                escaped_to = at + 2;
+            else if (c == '"')
+                in_text = false;
+            return false;
+        }
         if (c == '"') {
-            // To the quote that ends the text: one not escaped by an odd run of backslashes.
-            for (++i;; ++i) {
-                const void* quote = std::memchr(bytes + i, '"', static_cast<std::size_t>(size - i));
-                if (!quote) return -1;
-                i = static_cast<const char*>(quote) - bytes;
-                qsizetype backslashes = 0;
-                while (bytes[i - 1 - backslashes] == '\\') ++backslashes;
-                if (backslashes % 2 == 0) break;
-            }
+            in_text = true;
         } else if (c == '{' || c == '[') {
             ++open;
         } else if (c == '}' || c == ']') {
-            if (--open == 0) return c == closer ? i : -1;
+            if (--open > 0) return false;
+            found = c == closer ? at : -1;
+            return true;
         }
+        return false;
+    };
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, only quotes, backslashes and brackets looked at. A
+    // bracket's code with 0x20 set is that of a brace ('[' 0x5B, '{' 0x7B).
+    const __m128i quote = _mm_set1_epi8('"'), solidus = _mm_set1_epi8('\\'), case_bit = _mm_set1_epi8(0x20);
+    const __m128i opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}');
+    for (; size - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i folded = _mm_or_si128(v, case_bit);
+        auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)),
+                         _mm_or_si128(_mm_cmpeq_epi8(folded, opens), _mm_cmpeq_epi8(folded, closes)))));
+        for (; marks != 0; marks &= marks - 1)
+            if (closes_at(i + std::countr_zero(marks))) return found;
     }
+#endif
+    for (; i < size; ++i)
+        if (closes_at(i)) return found;
     return -1;
 }
 
@@ -1583,6 +1609,7 @@ bool Parser::members_until(int depth, qsizetype stop, std::vector<Member>& into)
 bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
                                      qsizetype object_start)
 {
+
     const qsizetype resume = _pos;
     skip_ws();
     const qsizetype first = _pos;
@@ -1613,7 +1640,9 @@ bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed,
     const std::size_t earlier = _members.size() - base;
     std::size_t total = earlier;
     for (const std::vector<Member>& part : read) total += part.size();
-    std::vector<std::pair<std::size_t, const std::string*>> names(std::bit_ceil(total * 2));
+    // A table of tens of megabytes, filled at once: its pages are faulted in together.
+    std::vector<std::pair<std::size_t, const std::string*>, LargeBlockAllocator<std::pair<std::size_t, const std::string*>>>
+        names(std::bit_ceil(total * 2));
     const std::size_t mask = names.size() - 1;
     const auto repeated = [&](std::size_t hash, const std::string& name) {
         for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -1628,14 +1657,22 @@ bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed,
     bool repeats = false;
     for (std::size_t i = 0; i < earlier && !repeats; ++i)
         repeats = repeated(KeyIndex::hash(_members[base + i].first), _members[base + i].first);
+    // Each name's slot is asked for a few names ahead: among a million names the slots
+    // lie far apart, and one fetch after another would wait on each.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < read.size() && !repeats; ++k)
-        for (std::size_t i = 0; i < read[k].size() && !repeats; ++i) repeats = repeated(hashes[k][i], read[k][i].first);
+        for (std::size_t i = 0; i < read[k].size() && !repeats; ++i) {
+            if (i + kAhead < read[k].size()) __builtin_prefetch(&names[hashes[k][i + kAhead] & mask], 1);
+            repeats = repeated(hashes[k][i], read[k][i].first);
+        }
     names = {};
     if (repeats) {
         for (std::vector<Member>& part : read)
             for (Member& member : part) keep_member(base, indexed, depth, std::move(member.first), std::move(member.second));
     } else {
         entries.reserve(total);
+        // Filled at once: faulted in on a few threads rather than a page at a time here.
+        populate_pages(entries.data(), total * sizeof(entries[0]));
         for (std::size_t i = base; i < _members.size(); ++i)
             entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
         for (std::vector<Member>& part : read)

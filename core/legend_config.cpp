@@ -273,17 +273,21 @@ bool assignments_record_gives(const Record& entries, const SampleAssignments& kn
     if (!entries.is_object()) return false;
     const auto& members = entries.get_ref<const Record::object_t&>();
     if (members.size() != known.size()) return false;
-    auto at = known.begin();
-    for (const auto& [sample_id, value] : members) {
-        // Anything but a text (read through truth_value and text_of) is left to the reader.
-        if (!value.is_string()) return false;
-        const std::string& category = value.get_ref<const std::string&>();
-        if (!reads_as(sample_id, at->first)) return false;
-        // An empty text reads as no category at all.
-        if (category.empty() ? !at->second.isNull() : !reads_as(category, at->second)) return false;
-        ++at;
-    }
-    return true;
+    const auto& known_entries = known.entries().values_container();
+    // A million entries are compared side by side, a stretch each.
+    return !any_stretch(members.size(), 32768, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto& [known_id, known_category] = known_entries[i];
+            // Anything but a text (read through truth_value and text_of) is left to the reader.
+            if (!value.is_string()) return true;
+            const std::string& category = value.get_ref<const std::string&>();
+            if (!reads_as(sample_id, known_id)) return true;
+            // An empty text reads as no category at all.
+            if (category.empty() ? !known_category.isNull() : !reads_as(category, known_category)) return true;
+        }
+        return false;
+    });
 }
 
 LegendScheme legend_scheme_from_config(const Record& value, const QString& fallback_id)

@@ -42,9 +42,11 @@ SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf
     SampleAssignments::Map read;
     read.reserve(count);
     constexpr std::size_t kBlock = 65536;
-    std::vector<std::pair<QString, QString>> block(std::min(count, kBlock));
-    for (std::size_t start = 0; start < count; start += kBlock) {
+    using Block = std::vector<std::pair<QString, QString>>;
+    // The texts of a block, made side by side; the first failure, if any.
+    const auto make = [&](std::size_t start, Block& block) -> std::exception_ptr {
         const std::size_t size = std::min(kBlock, count - start);
+        block.resize(size);
         const std::size_t stretches = stretches_for(size, 8192);
         std::vector<std::pair<std::size_t, std::exception_ptr>> failed(stretches, {count, nullptr});
         run_in_stretches(size, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
@@ -60,10 +62,33 @@ SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf
             }
         });
         for (const auto& [at, error] : failed)
-            if (error) std::rethrow_exception(error);
-        // In the record's order: two keys that read as one text (as ill-formed UTF-8 may)
-        // keep the first one's place and the last one's category.
-        for (std::size_t k = 0; k < size; ++k) read.insert_or_assign(std::move(block[k].first), std::move(block[k].second));
+            if (error) return error;
+        return nullptr;
+    };
+    // In the record's order: two keys that read as one text (as ill-formed UTF-8 may)
+    // keep the first one's place and the last one's category.
+    const auto store = [&](Block& block) {
+        for (auto& [sample_id, category] : block) read.insert_or_assign(std::move(sample_id), std::move(category));
+    };
+    if (count == 0) return read;
+    Block blocks[2];
+    if (std::exception_ptr error = make(0, blocks[0])) std::rethrow_exception(error);
+    // One thread stores a block in the map while the next block's texts are made.
+    for (std::size_t start = 0, b = 0; start < count; start += kBlock, b ^= 1) {
+        const std::size_t next = start + kBlock;
+        std::exception_ptr stored, made;
+        run_parts_on_threads(next < count ? 2 : 1, [&](std::size_t part) {
+            try {
+                if (part == 0)
+                    store(blocks[b]);
+                else
+                    made = make(next, blocks[b ^ 1]);
+            } catch (...) {
+                (part == 0 ? stored : made) = std::current_exception();
+            }
+        });
+        if (stored) std::rethrow_exception(stored);
+        if (made) std::rethrow_exception(made);
     }
     return read;
 }

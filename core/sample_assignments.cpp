@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <random>
 
 namespace varonite {
 
@@ -52,6 +56,172 @@ struct EntryTexts {
     std::vector<std::uint32_t> of_entry;
     std::vector<QString> texts;
 };
+
+// The entries' places by their ids, for finding the entries of many samples at once.
+// The map's own lookup waits on each sample in turn: its table's slot, the entry, then
+// the entry's id, each a fetch from far memory among a million entries. Here every
+// sample's slot, entry and id are asked for a few samples ahead of the one compared,
+// so that those fetches overlap. Built per call, and only where most of a large map's
+// entries are looked for.
+class EntryIndex {
+public:
+    using Entries = SampleAssignments::Map::values_container_type;
+
+    // None where the ids' hashes crowd together (a file made to collide them): the
+    // map's own lookup is used then.
+    static std::optional<EntryIndex> build(const Entries& entries)
+    {
+        EntryIndex index(entries);
+        const std::size_t count = entries.size();
+        std::vector<std::uint64_t> hashes(count);
+        run_in_stretches(count, stretches_for(count, kSamplesPerStretch), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) hashes[i] = index.hash(entries[i].first);
+        });
+        index._slots.assign(std::bit_ceil(std::max<std::size_t>(count * 2, 16)), 0);
+        index._mask = index._slots.size() - 1;
+        const std::size_t most_steps = count * 8 + 1024;
+        std::size_t steps = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) __builtin_prefetch(&index._slots[hashes[i + kAhead] & index._mask], 1);
+            const std::uint64_t hash = hashes[i];
+            std::size_t slot = hash & index._mask;
+            while (index._slots[slot] != 0) {
+                slot = (slot + 1) & index._mask;
+                if (++steps > most_steps) return std::nullopt;
+            }
+            index._slots[slot] = (hash & kTagMask) | (static_cast<std::uint64_t>(i) + 1);
+        }
+        return index;
+    }
+
+    // Each of samples[begin, end) found: its id held, its entry's place and text's
+    // number set (where it has an entry). Whether any was null.
+    bool find(std::span<const SamplePtr> samples, std::size_t begin, std::size_t end, SampleEntryPlaces& found,
+              const std::vector<std::uint32_t>& text_of_entry) const
+    {
+        struct InFlight {
+            std::uint64_t hash = 0;
+            std::uint64_t candidate = kNone;
+            std::uint32_t place = SampleEntryPlaces::NO_ENTRY;
+        };
+        InFlight flight[kRing];
+        bool has_null = false;
+        // Five stages, kAhead samples apart: the sample's hash, its slot asked for; the
+        // slot read, its entry asked for; the entry's id asked for; the ids compared,
+        // the entry's text number asked for; that number kept.
+        const auto sample_at = [&](std::size_t k, std::size_t stage) -> const Sample* {
+            if (k < begin + stage * kAhead) return nullptr;
+            const std::size_t at = k - stage * kAhead;
+            return at < end ? samples[at].get() : nullptr;
+        };
+        for (std::size_t k = begin; k < end + 4 * kAhead; ++k) {
+            if (k < end) {
+                if (const Sample* sample = samples[k].get()) {
+                    InFlight& f = flight[k % kRing];
+                    found.ids[k] = sample->sample_id;
+                    f.hash = hash(sample->sample_id);
+                    __builtin_prefetch(&_slots[f.hash & _mask]);
+                } else {
+                    has_null = true;
+                }
+            }
+            if (sample_at(k, 1)) {
+                InFlight& f = flight[(k - kAhead) % kRing];
+                f.candidate = first_with_tag(f.hash);
+                if (f.candidate != kNone) __builtin_prefetch(&_entries[static_cast<std::size_t>(f.candidate)].first);
+            }
+            if (sample_at(k, 2)) {
+                const InFlight& f = flight[(k - 2 * kAhead) % kRing];
+                if (f.candidate != kNone) __builtin_prefetch(_entries[static_cast<std::size_t>(f.candidate)].first.constData());
+            }
+            if (const Sample* sample = sample_at(k, 3)) {
+                InFlight& f = flight[(k - 3 * kAhead) % kRing];
+                f.place = f.candidate != kNone && _entries[static_cast<std::size_t>(f.candidate)].first == sample->sample_id
+                              ? static_cast<std::uint32_t>(f.candidate)
+                              : place_by_probing(f.hash, sample->sample_id);
+                if (f.place != SampleEntryPlaces::NO_ENTRY) __builtin_prefetch(&text_of_entry[f.place]);
+            }
+            if (sample_at(k, 4)) {
+                const std::size_t at = k - 4 * kAhead;
+                const InFlight& f = flight[at % kRing];
+                found.places[at] = f.place;
+                if (f.place != SampleEntryPlaces::NO_ENTRY) found.text_of[at] = text_of_entry[f.place];
+            }
+        }
+        return has_null;
+    }
+
+private:
+    static constexpr std::uint64_t kTagMask = ~std::uint64_t(0) << 32;
+    static constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kRing = 128;
+    static_assert(kRing > 4 * kAhead);
+
+    explicit EntryIndex(const Entries& entries) : _entries(entries)
+    {
+        // A seed of this process's own, so that no file can know which ids collide.
+        static const std::uint64_t seed = [] {
+            std::random_device device;
+            return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ 0x9E3779B97F4A7C15ull;
+        }();
+        _seed = seed;
+    }
+
+    static std::uint64_t fold(std::uint64_t a, std::uint64_t b)
+    {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    }
+
+    std::uint64_t hash(const QString& id) const
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(id.constData());
+        std::size_t left = static_cast<std::size_t>(id.size()) * sizeof(QChar);
+        std::uint64_t h = fold(_seed ^ left, 0xA0761D6478BD642Full);
+        for (; left >= 8; left -= 8, bytes += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            h = fold(h ^ word, 0xE7037ED1A0B428DBull);
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, left);
+            h = fold(h ^ word, 0xE7037ED1A0B428DBull);
+        }
+        return fold(h, 0x8EBC6AF09C88C6E3ull);
+    }
+
+    // The entry of the first slot from the hash's own that holds its tag, or kNone.
+    std::uint64_t first_with_tag(std::uint64_t hash) const
+    {
+        for (std::size_t slot = hash & _mask;; slot = (slot + 1) & _mask) {
+            const std::uint64_t held = _slots[slot];
+            if (held == 0) return kNone;
+            if ((held & kTagMask) == (hash & kTagMask)) return (held & ~kTagMask) - 1;
+        }
+    }
+
+    // Every slot of the hash's run looked at, each entry with its tag compared.
+    std::uint32_t place_by_probing(std::uint64_t hash, const QString& id) const
+    {
+        for (std::size_t slot = hash & _mask;; slot = (slot + 1) & _mask) {
+            const std::uint64_t held = _slots[slot];
+            if (held == 0) return SampleEntryPlaces::NO_ENTRY;
+            if ((held & kTagMask) != (hash & kTagMask)) continue;
+            const std::size_t at = static_cast<std::size_t>((held & ~kTagMask) - 1);
+            if (_entries[at].first == id) return static_cast<std::uint32_t>(at);
+        }
+    }
+
+    const Entries& _entries;
+    std::uint64_t _seed = 0;
+    std::vector<std::uint64_t> _slots;
+    std::size_t _mask = 0;
+};
+
+// From how many lookups the index pays for its building.
+constexpr std::size_t kIndexedFrom = 16384;
 
 }  // namespace
 
@@ -187,10 +357,20 @@ std::shared_ptr<const SampleEntryPlaces> SampleAssignments::places_of(std::span<
                 break;
             }
     }
+    // Without places to start from, most of a large map's entries are found through an
+    // index of their own (each sample's fetches overlapping the others').
+    const std::size_t looked_up = count - in_order;
+    const std::optional<EntryIndex> index = !guess && looked_up >= kIndexedFrom && looked_up >= entries.size() / 4
+                                                ? EntryIndex::build(entries)
+                                                : std::nullopt;
     // The others looked up side by side.
     std::atomic<bool> has_null{false};
     run_in_stretches(count, stretches_for(count, kSamplesPerStretch), [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
+        // Past the samples in the entries' order, the index finds the rest.
+        const std::size_t looked_from = index ? std::clamp(in_order, begin, end) : end;
+        if (index && index->find(samples, looked_from, end, *found, texts->of_entry))
+            has_null.store(true, std::memory_order_relaxed);
+        for (std::size_t k = begin; k < looked_from; ++k) {
             const SamplePtr& sample = samples[k];
             if (!sample) {
                 has_null.store(true, std::memory_order_relaxed);

@@ -10,10 +10,12 @@
 #include "core/table_filters.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
 #include "projects/project_values.h"
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -49,7 +51,25 @@ QStringList text_list(const Record* value, const QString& path)
     if (!value) return texts;
     require_list(*value, path);
     const QString element_path = path + QStringLiteral("[]");
-    for (const Record& element : *value) texts.append(require_string(element, element_path));
+    const auto& elements = value->get_ref<const Record::array_t&>();
+    // A View's million ids are made side by side, a stretch each; a failure is the one
+    // of the first element that fails, as read in turn.
+    texts.resize(static_cast<qsizetype>(elements.size()));
+    QString* const made = texts.data();
+    const std::size_t stretches = stretches_for(elements.size(), 32768);
+    std::vector<std::pair<std::size_t, std::exception_ptr>> failed(stretches);
+    run_in_stretches(elements.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            try {
+                made[i] = require_string(elements[i], element_path);
+            } catch (...) {
+                failed[stretch] = {i, std::current_exception()};
+                return;
+            }
+        }
+    });
+    for (const auto& [at, error] : failed)
+        if (error) std::rethrow_exception(error);
     return texts;
 }
 

@@ -272,6 +272,18 @@ TEST(JsonObjectParts, AnObjectReadInPartsIsTheObjectReadInTurn)
         if (i % 13 == 6) return "    \"crlf" + std::to_string(i) + "\": \"v\"\r";
         return {};
     }), "look-alike lines");
+    // Names and texts ending in runs of backslashes, escaping their quote or not, at every
+    // place of a sixteen-byte stretch, with brackets and accented letters beside them; and
+    // a text whose last quote a backslash escapes, which runs on into the next line.
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        if (i % 3 != 1) return {};
+        const std::string pad(static_cast<std::size_t>(i % 17), 'x');
+        const std::string run(static_cast<std::size_t>(2 * (i % 4)), '\\');
+        return "    \"b" + std::to_string(i) + pad + run + "\": \"\\\"]}\xC3\xA9{" + run + "\"";
+    }), "runs of backslashes");
+    expect_same(object_document_of(3000, [](int i) -> std::string {
+        return i == 2000 ? "    \"open\": \"ends in a backslash\\\"" : std::string();
+    }), "a quote escaped at a text's end");
     // Every member's value such an object: most places taken for a part lie inside one.
     expect_same(object_document_of(3000, [](int i) {
         return "    \"m" + std::to_string(i) + "\": {\n      \"x\": 1,\n      \"y\": 2,\n      \"z\": 3\n    }";
@@ -318,6 +330,12 @@ TEST(JsonArrayParts, AListReadInPartsIsTheListReadInTurn)
         if (i % 19 == 9) return "    -1.5e3";
         return {};
     }), "look-alike lines");
+    // Texts ending in runs of backslashes beside brackets, at every place of a stretch.
+    expect_same(list_document_of(3000, [](int i) -> std::string {
+        if (i % 3 != 1) return {};
+        const std::string run(static_cast<std::size_t>(2 * (i % 4)), '\\');
+        return "    \"" + std::string(static_cast<std::size_t>(i % 17), 'y') + "]\\\"[" + run + "\"";
+    }), "runs of backslashes");
     // Every element a list of lines: most places taken for a part lie inside one.
     expect_same(list_document_of(3000, [](int i) {
         return "    [\n      \"a" + std::to_string(i) + "\",\n      \"b\",\n      \"c\"\n    ]";

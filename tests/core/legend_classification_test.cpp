@@ -365,6 +365,22 @@ TEST(LegendConfig, AStoredCopyTakesOverTheMapOfALegendHoldingItsVeryEntries)
         for (const auto& [id, category] : read.sample_group_assignments)
             EXPECT_EQ(category.isNull(), alone.sample_group_assignments.at(id).isNull()) << c.name;
     }
+    // Entries enough to be compared a stretch at a time side by side: a difference in any
+    // stretch, and none.
+    Entries many;
+    for (int i = 0; i < 100000; ++i) many.emplace_back("s" + std::to_string(i), i % 3 ? "A" : "");
+    const LegendScheme from_many = legend_scheme_from_config(Record{{"sample_group_assignments", object_of(many)}});
+    const std::vector<const SampleAssignments*> many_known = {&from_many.sample_group_assignments};
+    for (const int at : {-1, 0, 40000, 70001, 99999}) {
+        Entries entries = many;
+        if (at >= 0) entries[static_cast<std::size_t>(at)].second = at % 2 ? "B" : "";
+        if (at == 0) entries[0].second = "Z";
+        const Record stored = {{"sample_group_assignments", object_of(entries)}};
+        EXPECT_EQ(legend_scheme_from_config(stored, "local", many_known).sample_group_assignments.stamp() ==
+                      from_many.sample_group_assignments.stamp(),
+                  at < 0)
+            << at;
+    }
     // The map whose "" is a text of its own is never taken for entries that read "" as none.
     const Record stored = {{"sample_group_assignments", base}};
     const std::vector<const SampleAssignments*> only_empty_text = {&empty_text};

@@ -548,6 +548,15 @@ TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
     for (int i = 69999; i >= 0; --i)
         if (i % 7 != 2) assignments.insert_or_assign(QStringLiteral("s%1").arg(i), i % 5 ? QStringLiteral("G%1").arg(i % 3) : QString());
     const SamplePtr twin = sample("s10");
+    // The entries' first ids in their order, then every sample, with null samples and
+    // twins (samples of another's id) among them: long enough for the lookups of many.
+    std::vector<SamplePtr> mixed;
+    for (int i = 69999; i > 69990; --i)
+        if (i % 7 != 2) mixed.push_back(samples[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        mixed.push_back(i % 1000 == 3 ? nullptr : samples[i]);
+        if (i % 999 == 1) mixed.push_back(sample(samples[i]->sample_id));
+    }
     const struct {
         const char* name;
         std::vector<SamplePtr> samples;
@@ -556,6 +565,7 @@ TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
         {"in the entries' order", std::vector<SamplePtr>(samples.rbegin(), samples.rend())},
         {"an id twice, a null sample, a sample without an entry", {samples[10], twin, nullptr, samples[2], samples[10]}},
         {"none", {}},
+        {"in the entries' order at first, then every sample with nulls and twins", mixed},
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.name);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -270,6 +271,55 @@ TEST(DiagramStatesSection, SettlesIdentityTypeNameAndLock)
               QStringLiteral("project.diagrams[2] must be a JSON object."));
     const auto states = diagram_states_from_project_data(json(R"({"diagrams": [{"id": "a"}, {"id": "a"}]})"));
     EXPECT_EQ(states.size(), 2u);
+}
+
+
+// A legend of many entries is read a block at a time, the next block's texts made while
+// the last are stored: it is the legend read in turn, its entries in the record's order,
+// a repeated id keeping its first place and its last category, and a failure the one of
+// the first entry that fails.
+TEST(LegendSchemeRecord, ALegendOfManyEntriesIsReadAsInTurn)
+{
+    constexpr int kEntries = 200000;
+    const auto legend_of = [](const std::function<Record(int)>& value, std::vector<std::pair<int, std::string>> again = {}) {
+        Record entries = Record::object();
+        auto& members = entries.get_ref<Record::object_t&>();
+        for (int i = 0; i < kEntries; ++i) {
+            members.emplace_back("s" + std::to_string(i), value(i));
+            for (const auto& [at, category] : again)
+                if (at == i) members.emplace_back("s5", category);
+        }
+        return Record{{"sample_group_assignments", std::move(entries)}, {"classification_mode", "manual"}};
+    };
+    const LegendScheme read = legend_scheme_from_dict(
+        legend_of([](int i) { return Record("G" + std::to_string(i % 5)); }, {{70000, "later"}, {150000, "last"}}), "l");
+    const SampleAssignments& entries = read.sample_group_assignments;
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kEntries));
+    int at = 0;
+    for (const auto& [id, category] : entries) {
+        ASSERT_EQ(id, QStringLiteral("s%1").arg(at));
+        ASSERT_EQ(category, at == 5 ? QStringLiteral("last") : QStringLiteral("G%1").arg(at % 5)) << at;
+        ++at;
+    }
+    // Entries that are no texts in two blocks, and one in the first block too.
+    for (const std::vector<int>& wrong : {std::vector<int>{140000, 70000}, std::vector<int>{199999, 131072, 65536},
+                                          std::vector<int>{3, 100000}}) {
+        const int first = *std::min_element(wrong.begin(), wrong.end());
+        const QString message = message_of([&] {
+            try {
+                (void)legend_scheme_from_dict(legend_of([&](int i) {
+                    return std::find(wrong.begin(), wrong.end(), i) != wrong.end() ? Record(i) : Record("G");
+                }), "l");
+            } catch (const ProjectValueError& error) {
+                throw ProjectFileError(project_value_error_in_words(error));
+            }
+        });
+        EXPECT_TRUE(message.contains(QStringLiteral("'s%1'").arg(first))) << first << ": " << message.toStdString();
+        for (const int other : wrong) {
+            if (other == first) continue;
+            EXPECT_FALSE(message.contains(QStringLiteral("'s%1'").arg(other))) << message.toStdString();
+        }
+    }
 }
 
 }  // namespace
