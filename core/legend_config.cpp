@@ -180,16 +180,19 @@ bool reads_back_the_same(const std::string& text)
 bool entries_written_as_read(const Record& written, const SampleAssignments& assignments)
 {
     if (!written.is_object() || written.size() != assignments.size()) return false;
-    const std::string* previous = nullptr;
-    for (auto it = written.begin(); it != written.end(); ++it) {
-        const std::string& sample_id = it.key();
-        if (previous && !(*previous < sample_id)) return false;
-        if (!it.value().is_string() || !reads_back_the_same(sample_id) ||
-            !reads_back_the_same(it.value().get_ref<const std::string&>()))
-            return false;
-        previous = &sample_id;
-    }
-    return true;
+    const auto& members = written.get_ref<const Record::object_t&>();
+    // A million entries are looked at side by side, a stretch each (its first entry
+    // against the one before it).
+    return !any_stretch(members.size(), 32768, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i > 0 && !((members.begin() + static_cast<std::ptrdiff_t>(i - 1))->first < sample_id)) return true;
+            if (!value.is_string() || !reads_back_the_same(sample_id) ||
+                !reads_back_the_same(value.get_ref<const std::string&>()))
+                return true;
+        }
+        return false;
+    });
 }
 
 }  // namespace

@@ -309,6 +309,56 @@ TEST(LegendConfig, StoredEntriesAreTakenOverOnlyWhereTheyAreWhatTheSchemeWrites)
         EXPECT_EQ(legend_scheme_to_config(scheme, entries), written) << c.name;
         EXPECT_EQ(*entries == before, !c.taken || before.empty()) << c.name;
     }
+    // Entries enough to be looked at a stretch at a time side by side: in order, and with
+    // a fault in a later stretch or at a stretch's first entry.
+    const auto many = [](const std::function<void(Record::object_t&)>& change) {
+        Record entries = Record::object();
+        auto& members = entries.get_ref<Record::object_t&>();
+        for (int i = 0; i < 100000; ++i) {
+            std::string id = std::to_string(i);
+            members.emplace_back("s" + std::string(6 - id.size(), '0') + id, i % 2 ? "A" : "B");
+        }
+        if (change) change(members);
+        return Record{{"sample_group_assignments", std::move(entries)}};
+    };
+    const auto swap_at = [](std::size_t at) {
+        return [at](Record::object_t& members) {
+            std::vector<std::pair<std::string, Record>> swapped(members.begin(), members.end());
+            std::swap(swapped[at], swapped[at - 1]);
+            members.clear();
+            for (auto& member : swapped) members.emplace_back(member.first, member.second);
+        };
+    };
+    const struct {
+        const char* name;
+        Record stored;
+        bool taken;
+    } large[] = {
+        {"many, in order", many({}), true},
+        {"many, two ids swapped late", many(swap_at(70001)), false},
+        {"many, a category not UTF-8 last", many([](auto& m) { m.back().second = "\xFF"; }), false},
+    };
+    std::vector<std::pair<std::string, Record>> cut_cases;
+    for (const std::size_t at : {25000, 33333, 33334, 50000, 66667, 75000})
+        cut_cases.emplace_back("many, two ids swapped where a stretch may begin: " + std::to_string(at), many(swap_at(at)));
+    for (const auto& [name, stored] : cut_cases) {
+        const LegendScheme scheme = legend_scheme_from_config(stored, "local");
+        Record copy = stored;
+        Record* entries = legend_config_entries(copy);
+        ASSERT_NE(entries, nullptr) << name;
+        EXPECT_EQ(legend_scheme_to_config(scheme, entries), legend_scheme_to_config(scheme)) << name;
+        EXPECT_FALSE(entries->empty()) << name;
+    }
+    for (const auto& c : large) {
+        Record stored = c.stored;
+        const LegendScheme scheme = legend_scheme_from_config(stored, "local");
+        const Record written = legend_scheme_to_config(scheme);
+        Record* entries = legend_config_entries(stored);
+        ASSERT_NE(entries, nullptr) << c.name;
+        const bool had = !entries->empty();
+        EXPECT_EQ(legend_scheme_to_config(scheme, entries), written) << c.name;
+        EXPECT_EQ(had && entries->empty(), c.taken) << c.name;
+    }
     Record plain = Record::object();
     EXPECT_EQ(legend_config_entries(plain), nullptr);
 }
