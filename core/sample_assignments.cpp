@@ -57,6 +57,9 @@ struct EntryTexts {
     std::vector<QString> texts;
 };
 
+// Every id's tag the same (tests): each lookup then looks through its whole run.
+std::atomic<bool> g_tags_alike{false};
+
 // The entries' places by their ids, for finding the entries of many samples at once.
 // The map's own lookup waits on each sample in turn: its table's slot, the entry, then
 // the entry's id, each a fetch from far memory among a million entries. Here every
@@ -89,7 +92,7 @@ public:
                 slot = (slot + 1) & index._mask;
                 if (++steps > most_steps) return std::nullopt;
             }
-            index._slots[slot] = (hash & kTagMask) | (static_cast<std::uint64_t>(i) + 1);
+            index._slots[slot] = tag(hash) | (static_cast<std::uint64_t>(i) + 1);
         }
         return index;
     }
@@ -136,9 +139,14 @@ public:
             }
             if (const Sample* sample = sample_at(k, 3)) {
                 InFlight& f = flight[(k - 3 * kAhead) % kRing];
-                f.place = f.candidate != kNone && _entries[static_cast<std::size_t>(f.candidate)].first == sample->sample_id
-                              ? static_cast<std::uint32_t>(f.candidate)
-                              : place_by_probing(f.hash, sample->sample_id);
+                // No slot of the run holds the tag: no entry has the id. Else the first that
+                // does is mostly the one; where it is not, the run is looked through.
+                if (f.candidate == kNone)
+                    f.place = SampleEntryPlaces::NO_ENTRY;
+                else if (_entries[static_cast<std::size_t>(f.candidate)].first == sample->sample_id)
+                    f.place = static_cast<std::uint32_t>(f.candidate);
+                else
+                    f.place = place_by_probing(f.hash, sample->sample_id);
                 if (f.place != SampleEntryPlaces::NO_ENTRY) __builtin_prefetch(&text_of_entry[f.place]);
             }
             if (sample_at(k, 4)) {
@@ -166,6 +174,11 @@ private:
             return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ 0x9E3779B97F4A7C15ull;
         }();
         _seed = seed;
+    }
+
+    static std::uint64_t tag(std::uint64_t hash)
+    {
+        return g_tags_alike.load(std::memory_order_relaxed) ? 0 : hash & kTagMask;
     }
 
     static std::uint64_t fold(std::uint64_t a, std::uint64_t b)
@@ -198,7 +211,7 @@ private:
         for (std::size_t slot = hash & _mask;; slot = (slot + 1) & _mask) {
             const std::uint64_t held = _slots[slot];
             if (held == 0) return kNone;
-            if ((held & kTagMask) == (hash & kTagMask)) return (held & ~kTagMask) - 1;
+            if ((held & kTagMask) == tag(hash)) return (held & ~kTagMask) - 1;
         }
     }
 
@@ -208,7 +221,7 @@ private:
         for (std::size_t slot = hash & _mask;; slot = (slot + 1) & _mask) {
             const std::uint64_t held = _slots[slot];
             if (held == 0) return SampleEntryPlaces::NO_ENTRY;
-            if ((held & kTagMask) != (hash & kTagMask)) continue;
+            if ((held & kTagMask) != tag(hash)) continue;
             const std::size_t at = static_cast<std::size_t>((held & ~kTagMask) - 1);
             if (_entries[at].first == id) return static_cast<std::uint32_t>(at);
         }
@@ -224,6 +237,8 @@ private:
 constexpr std::size_t kIndexedFrom = 16384;
 
 }  // namespace
+
+void detail::set_entry_index_tags_alike_for_tests(bool alike) { g_tags_alike.store(alike); }
 
 struct SampleAssignments::PlacesKept {
     std::uint64_t stamp = EMPTY_STAMP;

@@ -156,6 +156,12 @@ private:
     mutable std::shared_ptr<PlacesKept> _places;
 };
 
+namespace detail {
+// Gives every id the same tag in the index that finds many samples' entries at once, so
+// that each lookup compares every entry of its run (for tests; false restores).
+void set_entry_index_tags_alike_for_tests(bool alike);
+}  // namespace detail
+
 // The entries as a file writes them: each sample id in UTF-8, in the order of the ids'
 // code points, beside its category. UTF-8 orders its bytes as the code points they
 // spell, so the ids are sorted as bytes, without a code point reader per compare.

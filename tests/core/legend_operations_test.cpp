@@ -571,6 +571,14 @@ TEST(SampleAssignments, PlacesAreTheLookupsAndFollowTheEntriesAndTheIds)
         SCOPED_TRACE(list.name);
         expect_places_of_lookups(*assignments.places_of(list.samples), list.samples, assignments);
     }
+    // Where ids share their tags, each lookup compares the entries of its whole run (lists
+    // in an order not asked for before, so that their places are found afresh).
+    detail::set_entry_index_tags_alike_for_tests(true);
+    for (std::vector<SamplePtr> list : {samples, mixed}) {
+        std::rotate(list.begin(), list.begin() + 12345, list.end());
+        expect_places_of_lookups(*assignments.places_of(list), list, assignments);
+    }
+    detail::set_entry_index_tags_alike_for_tests(false);
     // Each text once.
     const auto found = assignments.places_of(samples);
     std::vector<QString> texts = found->texts;
