@@ -1609,7 +1609,6 @@ bool Parser::members_until(int depth, qsizetype stop, std::vector<Member>& into)
 bool Parser::rest_of_object_in_parts(int depth, std::size_t base, bool& indexed, ObjectEntries& entries,
                                      qsizetype object_start)
 {
-
     const qsizetype resume = _pos;
     skip_ws();
     const qsizetype first = _pos;

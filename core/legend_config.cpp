@@ -181,12 +181,13 @@ bool entries_written_as_read(const Record& written, const SampleAssignments& ass
 {
     if (!written.is_object() || written.size() != assignments.size()) return false;
     const auto& members = written.get_ref<const Record::object_t&>();
+    const auto* const member = members.data();
     // A million entries are looked at side by side, a stretch each (its first entry
     // against the one before it).
     return !any_stretch(members.size(), 32768, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(i));
-            if (i > 0 && !((members.begin() + static_cast<std::ptrdiff_t>(i - 1))->first < sample_id)) return true;
+            const auto& [sample_id, value] = member[i];
+            if (i > 0 && !(member[i - 1].first < sample_id)) return true;
             if (!value.is_string() || !reads_back_the_same(sample_id) ||
                 !reads_back_the_same(value.get_ref<const std::string&>()))
                 return true;
@@ -277,10 +278,11 @@ bool assignments_record_gives(const Record& entries, const SampleAssignments& kn
     const auto& members = entries.get_ref<const Record::object_t&>();
     if (members.size() != known.size()) return false;
     const auto& known_entries = known.entries().values_container();
+    const auto* const member = members.data();
     // A million entries are compared side by side, a stretch each.
     return !any_stretch(members.size(), 32768, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto& [sample_id, value] = member[i];
             const auto& [known_id, known_category] = known_entries[i];
             // Anything but a text (read through truth_value and text_of) is left to the reader.
             if (!value.is_string()) return true;

@@ -43,27 +43,19 @@ SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf
     read.reserve(count);
     constexpr std::size_t kBlock = 65536;
     using Block = std::vector<std::pair<QString, QString>>;
-    // The texts of a block, made side by side; the first failure, if any.
-    const auto make = [&](std::size_t start, Block& block) -> std::exception_ptr {
+    const auto* const member = members.data();
+    // The texts of a block, made side by side; a failure is raised as the first stretch
+    // that fails meets it.
+    const auto make = [&](std::size_t start, Block& block) {
         const std::size_t size = std::min(kBlock, count - start);
         block.resize(size);
-        const std::size_t stretches = stretches_for(size, 8192);
-        std::vector<std::pair<std::size_t, std::exception_ptr>> failed(stretches, {count, nullptr});
-        run_in_stretches(size, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        run_in_stretches(size, stretches_for(size, 8192), [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
-                const auto& [sample_id, value] = *(members.begin() + static_cast<std::ptrdiff_t>(start + k));
-                try {
-                    block[k].first = QString::fromStdString(sample_id);
-                    block[k].second = category_of(value, sample_id);
-                } catch (...) {
-                    failed[stretch] = {start + k, std::current_exception()};
-                    return;
-                }
+                const auto& [sample_id, value] = member[start + k];
+                block[k].first = QString::fromStdString(sample_id);
+                block[k].second = category_of(value, sample_id);
             }
         });
-        for (const auto& [at, error] : failed)
-            if (error) return error;
-        return nullptr;
     };
     // In the record's order: two keys that read as one text (as ill-formed UTF-8 may)
     // keep the first one's place and the last one's category.
@@ -72,7 +64,7 @@ SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf
     };
     if (count == 0) return read;
     Block blocks[2];
-    if (std::exception_ptr error = make(0, blocks[0])) std::rethrow_exception(error);
+    make(0, blocks[0]);
     // One thread stores a block in the map while the next block's texts are made.
     for (std::size_t start = 0, b = 0; start < count; start += kBlock, b ^= 1) {
         const std::size_t next = start + kBlock;
@@ -82,7 +74,7 @@ SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf
                 if (part == 0)
                     store(blocks[b]);
                 else
-                    made = make(next, blocks[b ^ 1]);
+                    make(next, blocks[b ^ 1]);
             } catch (...) {
                 (part == 0 ? stored : made) = std::current_exception();
             }

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -53,23 +52,12 @@ QStringList text_list(const Record* value, const QString& path)
     const QString element_path = path + QStringLiteral("[]");
     const auto& elements = value->get_ref<const Record::array_t&>();
     // A View's million ids are made side by side, a stretch each; a failure is the one
-    // of the first element that fails, as read in turn.
+    // of the first element that fails, as read in turn (the first stretch's that fails).
     texts.resize(static_cast<qsizetype>(elements.size()));
     QString* const made = texts.data();
-    const std::size_t stretches = stretches_for(elements.size(), 32768);
-    std::vector<std::pair<std::size_t, std::exception_ptr>> failed(stretches);
-    run_in_stretches(elements.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            try {
-                made[i] = require_string(elements[i], element_path);
-            } catch (...) {
-                failed[stretch] = {i, std::current_exception()};
-                return;
-            }
-        }
+    run_in_stretches(elements.size(), stretches_for(elements.size(), 32768), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) made[i] = require_string(elements[i], element_path);
     });
-    for (const auto& [at, error] : failed)
-        if (error) std::rethrow_exception(error);
     return texts;
 }
 
