@@ -1015,8 +1015,8 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     }
     diagram_tabs->set_organization_updates_enabled(true);
     _restore_diagram_tab_organization();
-    _rebuild_sample_table_tabs();
-    // The samples panel takes the placement and table state the project was saved with.
+    // The samples panel takes the placement and table state the project was saved with,
+    // and its tables are built once, for that state.
     _apply_samples_panel_state_for_active_page(true);
     _opening_project = false;
     _sample_context_sync_ready = opening.was_ready;

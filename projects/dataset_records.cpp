@@ -1304,6 +1304,9 @@ QString prepared_sample_in_words(const PreparedSample& entry, long long position
     return record_name_in_words(&entry.fields, position, "sample_id");
 }
 
+// Fewer samples than this a stretch: a thread would not pay for itself.
+constexpr std::size_t kDatasetTextsPerStretch = 16384;
+
 Dataset read_dataset_records(const Record& value, long long index, Record* release, JsonArrayReader* prepared,
                              const std::function<void()>& between_batches)
 {
@@ -1346,6 +1349,36 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
         dataset.samples.reserve(read_samples->size());
         const QString source_file_name = !dataset.source_file_name.isEmpty() ? dataset.source_file_name
                                                                              : last_path_component(dataset.source_path);
+        constexpr std::uint16_t required = kSampleId | kName;
+        // Everything came streamed and valid: only the dataset's own values remain.
+        const auto streamed_whole = [](const PreparedSample& entry) {
+            return entry.fields.empty() && (entry.streamed & required) == required;
+        };
+        const auto give_dataset_texts = [](const PreparedSample& entry, const QString& id, const QString& sheet,
+                                           const QString& path, const QString& file) {
+            Sample& sample = *entry.sample;
+            if (!(entry.streamed & kDatasetId)) sample.dataset_id = id;
+            sample.source_sheet_name = sheet;
+            sample.source_file_path = path;
+            sample.source_file_name = file;
+        };
+        // A million such samples, far apart in memory, take the dataset's texts side by
+        // side, each stretch its own copies so that the threads do not all count on one
+        // shared text. The others are read in order below, where the first fault is the
+        // one reported (a sample with a value beyond the range of numbers among them).
+        {
+            const std::vector<PreparedSample>& entries = *read_samples;
+            run_in_stretches(entries.size(), balanced_stretches_for(entries.size(), kDatasetTextsPerStretch),
+                             [&](std::size_t, std::size_t begin, std::size_t end) {
+                                 const auto own = [](const QString& text) { return QString(text.constData(), text.size()); };
+                                 const QString id = own(dataset.id), sheet = own(dataset.source_sheet_name),
+                                               path = own(dataset.source_path), file = own(source_file_name);
+                                 for (std::size_t position = begin; position < end; ++position)
+                                     if (const PreparedSample& entry = entries[position];
+                                         !entry.infinite && streamed_whole(entry))
+                                         give_dataset_texts(entry, id, sheet, path, file);
+                             });
+        }
         for (std::size_t position = 0; position < read_samples->size(); ++position) {
             PreparedSample& entry = (*read_samples)[position];
             Sample& sample = *entry.sample;
@@ -1361,13 +1394,10 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
                     throw error;
                 }
             }
-            constexpr std::uint16_t required = kSampleId | kName;
-            if (entry.fields.empty() && (entry.streamed & required) == required) {
-                // Everything came streamed and valid: only the dataset's own values remain.
-                if (!(entry.streamed & kDatasetId)) sample.dataset_id = dataset.id;
-                sample.source_sheet_name = dataset.source_sheet_name;
-                sample.source_file_path = dataset.source_path;
-                sample.source_file_name = source_file_name;
+            if (streamed_whole(entry)) {
+                if (entry.infinite)
+                    give_dataset_texts(entry, dataset.id, dataset.source_sheet_name, dataset.source_path,
+                                       source_file_name);
             } else {
                 if (entry.fields.is_null()) entry.fields = Record::object();
                 try {

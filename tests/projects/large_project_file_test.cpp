@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -260,6 +261,58 @@ TEST(LargeProjectFileTest, ReadInPartsSideBySideItIsTheSameProject)
     EXPECT_EQ(groups.size(), 5);
     EXPECT_EQ(lithologies.size(), 1);
     EXPECT_EQ(sites.size(), 4);
+}
+
+// Forty thousand samples of a dataset, read in stretches side by side, each take the
+// dataset's texts (its file's name from its path), except the dataset a sample names
+// itself; a sample of a member the reader does not stream, and one whose value beyond
+// the range of numbers a repeated name replaced, are read in order as before. Of two
+// samples with a value beyond the range, the first is the one refused.
+TEST(LargeProjectFileTest, EverySampleOfALargeDatasetTakesItsTexts)
+{
+    constexpr int kSamples = 40000;
+    const auto document = [](const std::set<int>& beyond) {
+        QByteArray text("{\n  \"format\": \"varonite_project\",\n  \"version\": 2,\n  \"project\": {\n"
+                        "    \"datasets\": [\n      {\n        \"id\": \"d1\",\n        \"name\": \"Survey\",\n"
+                        "        \"source_file_path\": \"/data/survey.csv\",\n        \"source_file_name\": \"\",\n"
+                        "        \"source_sheet_name\": \"Majors\",\n        \"samples\": [\n");
+        for (int n = 0; n < kSamples; ++n) {
+            const QByteArray id = "s" + QByteArray::number(n);
+            text += "          {\n            \"sample_id\": \"" + id + "\",\n            \"name\": \"" + id + "\",\n";
+            if (n % 7 == 0) text += "            \"dataset_id\": \"own\",\n";
+            if (n == 16384) text += "            \"remark\": \"kept apart\",\n";
+            const QByteArray value = beyond.contains(n) ? "1e999" : QByteArray::number(n) + ".5";
+            text += "            \"chemistry\": {\"SiO2\": " + value +
+                    (n == 20001 ? ", \"SiO2\": 2.5" : "") + "}\n          }" + (n + 1 < kSamples ? ",\n" : "\n");
+        }
+        return text + "        ]\n      }\n    ]\n  }\n}\n";
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.varonite"));
+    testing_support::write_all(path, document({20001}));
+    const Project project = load_project(path);
+    const auto& samples = project.datasets.at(0)->samples;
+    ASSERT_EQ(samples.size(), std::size_t{kSamples});
+    for (int n = 0; n < kSamples; ++n) {
+        const Sample& sample = *samples[static_cast<std::size_t>(n)];
+        if (sample.dataset_id != (n % 7 == 0 ? QStringLiteral("own") : QStringLiteral("d1")) ||
+            sample.source_file_path != QStringLiteral("/data/survey.csv") ||
+            sample.source_file_name != QStringLiteral("survey.csv") || sample.source_sheet_name != QStringLiteral("Majors"))
+            FAIL() << "sample " << n << ": " << sample.dataset_id.toStdString() << ", "
+                   << sample.source_file_path.toStdString() << ", " << sample.source_file_name.toStdString() << ", "
+                   << sample.source_sheet_name.toStdString();
+    }
+    EXPECT_EQ(samples[20001]->chemistry.at(QStringLiteral("SiO2")), 2.5);
+    EXPECT_EQ(samples[39999]->chemistry.at(QStringLiteral("SiO2")), 39999.5);
+
+    testing_support::write_all(path, document({30001, 35000}));
+    try {
+        load_project(path);
+        ADD_FAILURE() << "a value beyond the range of numbers was read";
+    } catch (const ProjectFileError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("s30001"))) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QStringLiteral("s35000"))) << error.message().toStdString();
+    }
 }
 
 }  // namespace

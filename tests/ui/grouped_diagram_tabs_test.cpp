@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace varonite;
 
@@ -395,4 +398,41 @@ TEST(GroupedDiagramTabs, AnAmpersandInANameIsShownAsItselfNotAsAMnemonic)
     EXPECT_EQ(t.tabs.tabText(1), "Peccerillo & Taylor");
     EXPECT_EQ(t.tabs.group_page(*group)->tab_bar->tabText(0), "Peccerillo && Taylor");
     EXPECT_EQ(t.tabs.tabBar()->tabText(1), "Ríos && lagos");
+}
+
+// Text and icon set again as they are change nothing; any change still reaches the bar
+// that shows the tab, in the top row or in a group, and a bar whose text was changed
+// behind the tabs' back takes the text set again.
+TEST(GroupedDiagramTabs, WhatATabShowsIsSetOnlyWhereItChanges)
+{
+    Tabs t(3);
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::blue);
+    const QIcon icon(pixmap);
+    const auto group = t.tabs.create_group_with_widget(t.page("T2"), QStringLiteral("G"));
+    ASSERT_TRUE(group);
+    QTabBar* const group_bar = t.tabs.group_page(*group)->tab_bar;
+    for (const auto& [index, bar, at] : {std::tuple{1, static_cast<QTabBar*>(t.tabs.tabBar()), 1},
+                                         std::tuple{2, group_bar, 0}}) {
+        SCOPED_TRACE(index);
+        for (int round = 0; round < 2; ++round) {
+            t.tabs.setTabText(index, QStringLiteral("A & B"));
+            EXPECT_EQ(bar->tabText(at), QStringLiteral("A && B"));
+            t.tabs.setTabIcon(index, icon);
+            EXPECT_EQ(bar->tabIcon(at).cacheKey(), icon.cacheKey());
+        }
+        t.tabs.setTabIcon(index, QIcon());
+        EXPECT_TRUE(bar->tabIcon(at).isNull());
+        t.tabs.setTabIcon(index, icon);
+        EXPECT_EQ(bar->tabIcon(at).cacheKey(), icon.cacheKey());
+        bar->setTabText(at, QStringLiteral("other"));
+        t.tabs.setTabText(index, QStringLiteral("A & B"));
+        EXPECT_EQ(bar->tabText(at), QStringLiteral("A && B"));
+        EXPECT_EQ(t.tabs.tabText(index), QStringLiteral("A & B"));
+    }
+    // Out of its group the page brings back what it showed.
+    t.tabs.ungroup_widget(t.page("T2"));
+    const int top = t.tabs.tabBar()->count() - 1;
+    EXPECT_EQ(t.tabs.tabBar()->tabText(top), QStringLiteral("A && B"));
+    EXPECT_EQ(t.tabs.tabBar()->tabIcon(top).cacheKey(), icon.cacheKey());
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/options_panel_layout.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <QAction>
 #include <QApplication>
@@ -508,6 +509,40 @@ TEST(OptionsPanelLayoutTest, ALongRowNameBreaksAtItsMostEvenSpace)
         EXPECT_LE(name->width(), even + 6);
         EXPECT_GE(name->height(), 2 * metrics.height());
         EXPECT_LT(name->height(), 3 * metrics.height());
+    }
+}
+
+// A row name is measured in its own font: the same words fit in one font and wrap in
+// a larger one, in either order, however often the panel is fitted.
+TEST(OptionsPanelLayoutTest, TheSameRowNameIsMeasuredInTheFontItShows)
+{
+    const QString text = QStringLiteral("Opacidad del relleno");
+    const auto wraps_at = [&text](double scale) {
+        QWidget page;
+        page.resize(1200, 700);
+        auto* panel = new QScrollArea();
+        auto* content = new QWidget();
+        auto* form = new QFormLayout(content);
+        auto* name = new QLabel(text);
+        QFont font = name->font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        name->setFont(font);
+        form->addRow(name, new QDoubleSpinBox());
+        panel->setWidget(content);
+        page.setLayout(create_diagram_content_layout(new QWidget(), panel));
+        page.show();
+        QTest::qWait(20);
+        refit_diagram_options_panels(&page);
+        const int cap = QFontMetrics(content->font()).averageCharWidth() * OPTIONS_FORM_LABEL_CHARACTERS;
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        return std::tuple(name->wordWrap(), width > cap, name->width() <= std::max(cap, width));
+    };
+    for (const double scale : {1.0, 3.0, 1.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const auto [wrapped, too_wide, within] = wraps_at(scale);
+        EXPECT_EQ(too_wide, scale > 1.0);
+        EXPECT_EQ(wrapped, too_wide);
+        EXPECT_TRUE(within);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFont>
 #include <QFormLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -15,11 +17,13 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -86,23 +90,50 @@ protected:
 constexpr char kWrappedLabelWidthProperty[] = "varoniteWrappedOptionLabelWidth";
 constexpr char kWatchedContentProperty[] = "varoniteOptionsPanelWatchedContent";
 
+// The widths of texts in one font. The panels of thirty pages, each fitted two or three
+// times, measure the same labels again and again, and every measure shapes the text
+// anew: each width is kept, for the font at its resolution (on the interface's thread,
+// the one that lays widgets out; a few thousand texts at most).
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font)
+        : _metrics(font), _prefix(font.key() + QChar(0x1F) + QString::number(_metrics.fontDpi()) + QChar(0x1F))
+    {
+    }
+    int of(const QString& text) const
+    {
+        constexpr qsizetype kMostKept = 4096;
+        thread_local QHash<QString, int> kept;
+        QString key = _prefix + text;
+        if (const auto it = kept.constFind(key); it != kept.cend()) return *it;
+        if (kept.size() >= kMostKept) kept.clear();
+        const int width = _metrics.horizontalAdvance(text);
+        kept.insert(std::move(key), width);
+        return width;
+    }
+
+private:
+    QFontMetrics _metrics;
+    QString _prefix;
+};
+
 // The width of the wider line when the text breaks at its best space into two lines.
-int two_line_width(const QFontMetrics& metrics, const QString& text)
+int two_line_width(const TextWidths& widths, const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '));
-    int best = metrics.horizontalAdvance(text);
+    int best = widths.of(text);
     for (qsizetype at = 1; at < words.size(); ++at) {
-        const int first = metrics.horizontalAdvance(words.mid(0, at).join(QLatin1Char(' ')));
-        const int second = metrics.horizontalAdvance(words.mid(at).join(QLatin1Char(' ')));
+        const int first = widths.of(words.mid(0, at).join(QLatin1Char(' ')));
+        const int second = widths.of(words.mid(at).join(QLatin1Char(' ')));
         best = std::min(best, std::max(first, second));
     }
     return best;
 }
 
-int widest_line(const QFontMetrics& metrics, const QString& text)
+int widest_line(const TextWidths& widths, const QString& text)
 {
     int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, widths.of(line));
     return widest;
 }
 
@@ -126,8 +157,8 @@ void wrap_label_within(QLabel* label, int cap)
     const QString text = label->text();
     if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         return;
-    const QFontMetrics metrics(label->font());
-    const bool too_wide = widest_line(metrics, text) > cap;
+    const TextWidths widths(label->font());
+    const bool too_wide = widest_line(widths, text) > cap;
     if (page_wraps) {
         const bool was_ours = ours.isValid();
         if (too_wide != was_ours) {
@@ -142,7 +173,7 @@ void wrap_label_within(QLabel* label, int cap)
     int width = 0;
     if (too_wide) {
         const bool one_line = !text.contains(QLatin1Char('\n'));
-        width = one_line ? std::min(cap, two_line_width(metrics, text) + kSlack) : cap;
+        width = one_line ? std::min(cap, two_line_width(widths, text) + kSlack) : cap;
     }
     if (width == 0) {
         if (!ours.isValid()) return;

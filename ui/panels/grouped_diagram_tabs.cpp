@@ -268,6 +268,16 @@ void GroupedDiagramTabs::setCurrentWidget(QWidget* widget)
     Q_EMIT active_diagram_changed();
 }
 
+std::pair<QTabBar*, int> GroupedDiagramTabs::_bar_of(QWidget* page) const
+{
+    if (GroupRecord* group = _group_for_widget(page)) {
+        const int at = group->page->stack->indexOf(page);
+        return {at >= 0 ? group->page->tab_bar : nullptr, at};
+    }
+    const int at = QTabWidget::indexOf(page);
+    return {at >= 0 ? master_bar : nullptr, at};
+}
+
 QString GroupedDiagramTabs::tabText(int index) const
 {
     QWidget* page = widget(index);
@@ -281,6 +291,9 @@ void GroupedDiagramTabs::setTabText(int index, const QString& text)
     QWidget* page = widget(index);
     if (!page) return;
     _metadata[page].label = text;
+    // A bar lays out all its tabs again at every change, even to the text it shows: a
+    // project of thirty pages marking its tabs would have them laid out ninety times.
+    if (const auto [bar, at] = _bar_of(page); bar && bar->tabText(at) == shown_tab_text(text)) return;
     if (GroupRecord* group = _group_for_widget(page)) {
         group->page->tab_bar->setTabText(group->page->stack->indexOf(page), shown_tab_text(text));
         return;
@@ -296,6 +309,8 @@ void GroupedDiagramTabs::setTabIcon(int index, const QIcon& icon)
     TabMetadata& metadata = _metadata[page];
     metadata.icon = icon;
     metadata.has_icon = true;
+    // As for the text: the icon the bar shows already is not set again.
+    if (const auto [bar, at] = _bar_of(page); bar && bar->tabIcon(at).cacheKey() == icon.cacheKey()) return;
     if (GroupRecord* group = _group_for_widget(page)) {
         group->page->tab_bar->setTabIcon(group->page->stack->indexOf(page), icon);
         return;

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QStackedWidget;
@@ -156,6 +157,8 @@ private:
 
     QWidget* _widget_for_key(const QString& key) const;
     GroupRecord* _group_for_widget(const QWidget* widget) const;
+    // The bar that shows the page's tab and the tab's place on it (none for a page not shown).
+    std::pair<QTabBar*, int> _bar_of(QWidget* page) const;
     GroupRecord* _group(const QString& group_id) const;
     int _direct_top_index(QWidget* widget) const;
     QString _token_for(QWidget* widget) const;
