@@ -58,15 +58,16 @@ int scene_text_point_size(double font_size)
 namespace {
 
 // The text, font, colour and stacking of a drawn text: plain text (names may hold "<"
-// or "&"), multi-line text centred, legend texts above the rest.
+// or "&"), multi-line text centred, legend texts above the rest. The font goes first:
+// every change of either lays the text out again, and a page draws dozens of texts.
 void set_text_content(QGraphicsTextItem& item, const RenderText& text, int point_size, const QString& color)
 {
-    item.setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item.setZValue(1000002.0);
     QFont font(text.font_family);
     font.setPointSize(point_size);
     font.setBold(text.bold);
     item.setFont(font);
+    item.setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item.setZValue(1000002.0);
     centre_text_lines(item, text.text);
     item.setDefaultTextColor(QColor(color));
 }
