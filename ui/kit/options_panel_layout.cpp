@@ -5,8 +5,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHash>
 #include <QHBoxLayout>
