@@ -293,13 +293,13 @@ void GroupedDiagramTabs::setTabText(int index, const QString& text)
     _metadata[page].label = text;
     // A bar lays out all its tabs again at every change, even to the text it shows: a
     // project of thirty pages marking its tabs would have them laid out ninety times.
-    if (const auto [bar, at] = _bar_of(page); bar && bar->tabText(at) == shown_tab_text(text)) return;
-    if (GroupRecord* group = _group_for_widget(page)) {
-        group->page->tab_bar->setTabText(group->page->stack->indexOf(page), shown_tab_text(text));
-        return;
-    }
-    const int top_index = QTabWidget::indexOf(page);
-    if (top_index >= 0) QTabWidget::setTabText(top_index, shown_tab_text(text));
+    const auto [bar, at] = _bar_of(page);
+    const QString shown = shown_tab_text(text);
+    if (!bar || bar->tabText(at) == shown) return;
+    if (bar == master_bar)
+        QTabWidget::setTabText(at, shown);
+    else
+        bar->setTabText(at, shown);
 }
 
 void GroupedDiagramTabs::setTabIcon(int index, const QIcon& icon)
@@ -310,13 +310,12 @@ void GroupedDiagramTabs::setTabIcon(int index, const QIcon& icon)
     metadata.icon = icon;
     metadata.has_icon = true;
     // As for the text: the icon the bar shows already is not set again.
-    if (const auto [bar, at] = _bar_of(page); bar && bar->tabIcon(at).cacheKey() == icon.cacheKey()) return;
-    if (GroupRecord* group = _group_for_widget(page)) {
-        group->page->tab_bar->setTabIcon(group->page->stack->indexOf(page), icon);
-        return;
-    }
-    const int top_index = QTabWidget::indexOf(page);
-    if (top_index >= 0) QTabWidget::setTabIcon(top_index, icon);
+    const auto [bar, at] = _bar_of(page);
+    if (!bar || bar->tabIcon(at).cacheKey() == icon.cacheKey()) return;
+    if (bar == master_bar)
+        QTabWidget::setTabIcon(at, icon);
+    else
+        bar->setTabIcon(at, icon);
 }
 
 void GroupedDiagramTabs::setTabToolTip(int index, const QString& text)
