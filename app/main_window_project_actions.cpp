@@ -730,11 +730,12 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         // The pages and tables are rebuilt on this thread, seconds for a large import:
         // a click made meanwhile is dropped, not applied to what the rebuild leaves.
         const InputHold input;
-        project->add_datasets(std::move(datasets));
-        // Nothing below changes a sample: the page, the tables and the legends walk
-        // every sample's group once between them.
+        // Nothing here changes a sample once the datasets are added: the project, the
+        // page, the tables and the legends walk every sample's group once between them,
+        // as the project adds the datasets.
         const std::shared_ptr<Project> held = project;
         const Project::SampleGroupsSettled same_groups(*held);
+        project->add_datasets(std::move(datasets));
         // The page on screen is drawn now; the others catch up when they are shown.
         _refresh_active_page_after_samples_changed();
         _rebuild_sample_table_tabs();

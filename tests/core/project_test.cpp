@@ -386,6 +386,14 @@ TEST(ProjectGroupStyles, ASettledStepWalksTheGroupsAgainWhenTheSamplesOrStylesMo
     project.datasets.front()->samples.pop_back();
     project.ensure_group_styles_for_samples();
     EXPECT_TRUE(has("G4")) << "a dataset added, as many samples as before";
+    // An import adds its datasets inside the step: the project's own walk is the one
+    // the step's later parts count on.
+    project.add_datasets({dataset("f", {sample("d", "G5")})});
+    EXPECT_TRUE(has("G5")) << "datasets added by the project";
+    project.datasets.back()->samples.front()->group = QStringLiteral("G6");
+    project.invalidate_legend_caches();
+    project.ensure_group_styles_for_samples();
+    EXPECT_TRUE(has("G6")) << "a group edited after the project's own walk";
 }
 
 // Hundreds of thousands of samples are walked in stretches side by side: the new
