@@ -231,14 +231,38 @@ public:
     {
         if (_csv == nullptr || row >= _csv->row_cells.size()) return;
         const CsvGrid::Cell* const cells = _csv->row_cells[row];
-        for (const int column : columns) {
-            prefetch_object(cells + column);
-#if defined(__GNUC__)
-            // A loop of nothing but prefetches is taken out whole by the optimiser, as a
-            // loop without effect: this empty statement keeps it.
-            asm volatile("" : : "r"(cells + column));
-#endif
-        }
+        for (const int column : columns) fetch_line(cells + column);
+    }
+    // The same of a whole row of a usual width, for a pass that reads the rows one after
+    // another: its cells, and the file's bytes they span where those lie in one short
+    // run (an unquoted record). A row read again long after the file was parsed is far
+    // from the cache, and the processor's own fetching ahead does not keep up with the
+    // two streams. The cells of a wide row are a stream of their own, fetched ahead by
+    // the processor, and asking for them rows ahead would only crowd the cache.
+    void fetch_row_ahead(std::size_t row) const
+    {
+        constexpr std::size_t kLine = 64;
+        constexpr std::uint32_t kLongestRun = 4096;
+        if (_csv == nullptr || row >= _csv->row_cells.size() || _csv->keys.isEmpty()
+            || static_cast<std::size_t>(_csv->keys.size()) * sizeof(CsvGrid::Cell) > kLongestRun)
+            return;
+        const CsvGrid::Cell* const cells = _csv->row_cells[row];
+        const std::size_t width = static_cast<std::size_t>(_csv->keys.size());
+        // Each line the span [from, to) touches, once.
+        const auto fetch_span = [](const char* from, const char* to) {
+            for (auto at = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(kLine - 1);
+                 at < reinterpret_cast<std::uintptr_t>(to); at += kLine)
+                fetch_line(reinterpret_cast<const void*>(at));
+        };
+        fetch_span(reinterpret_cast<const char*>(cells), reinterpret_cast<const char*>(cells + width));
+        const CsvGrid::Cell head = cells[0];
+        const CsvGrid::Cell tail = cells[width - 1];
+        if (head.offset == CsvGrid::kMissing || tail.offset == CsvGrid::kMissing
+            || ((head.size | tail.size) & CsvGrid::kUnescaped) != 0 || tail.offset < head.offset
+            || tail.offset - head.offset > kLongestRun)
+            return;
+        const char* const bytes = _csv->bytes.constData();
+        fetch_span(bytes + head.offset, bytes + tail.offset + tail.size);
     }
     // A row of a CSV grid as figure_in_row reads it; no cells for a table of another form.
     struct BytesRow {
@@ -503,6 +527,16 @@ public:
     }
 
 private:
+    // A hint for the line of the cache at `at`; nothing is read.
+    static void fetch_line(const void* at)
+    {
+        prefetch_object(at);
+#if defined(__GNUC__)
+        // A loop of nothing but prefetches is taken out whole by the optimiser, as a
+        // loop without effect: this empty statement keeps it.
+        asm volatile("" : : "r"(at));
+#endif
+    }
     static PlainSign sign_of(std::optional<int> sign) { return sign ? static_cast<PlainSign>(*sign) : PlainSign::unread; }
     PlainSign csv_plain_sign(const CsvGrid::Cell& cell) const
     {

@@ -1125,8 +1125,12 @@ void DatasetBuilder::build_samples()
     RowList<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
     RowList<std::size_t> hashes(row_count);
     std::vector<std::vector<RowWarning>> block_warnings(blocks);
+    // Far enough for a row's cells and bytes to come while the rows before it are read,
+    // in each of the two passes over the rows below.
+    constexpr std::size_t kRowsFetchedAhead = 4;
     in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
+            if (row + kRowsFetchedAhead < last) _table.fetch_row_ahead(row + kRowsFetchedAhead);
             QString identifier_text;
             std::optional<QString> name = row_name(work, row, static_cast<std::int64_t>(row) + 1, identifier_text);
             if (!name) continue;
@@ -1180,6 +1184,7 @@ void DatasetBuilder::build_samples()
         auto said = std::lower_bound(name_warnings.begin(), name_warnings.end(), first,
                                      [](const RowWarning& warning, std::size_t row) { return warning.row < row; });
         for (std::size_t row = first; row < last; ++row) {
+            if (row + kRowsFetchedAhead < last) _table.fetch_row_ahead(row + kRowsFetchedAhead);
             for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->push_back(*said);
             if (names[row].isEmpty()) continue;
             built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, std::move(names[row]),
