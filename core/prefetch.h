@@ -31,4 +31,14 @@ inline void prefetch_object(const void* object)
 #endif
 }
 
+// The same for an object a loop writes to, or whose block it counts a reference in.
+inline void prefetch_object_for_write(const void* object)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(object, 1);
+#else
+    (void)object;
+#endif
+}
+
 }  // namespace varonite

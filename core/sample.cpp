@@ -1,8 +1,10 @@
 #include "core/sample.h"
 
+#include "core/prefetch.h"
 #include "platform/thread_parts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace varonite {
@@ -148,7 +150,20 @@ std::vector<SamplePtr> samples_of_datasets(std::span<const DatasetPtr> datasets)
     samples.resize(placed.size());
     run_in_stretches(placed.size(), stretches, [&](std::size_t, std::size_t begin, std::size_t end) {
         placed.each_run(begin, end, [&](std::size_t at, std::span<const SamplePtr> run) {
-            std::copy(run.begin(), run.end(), samples.begin() + static_cast<std::ptrdiff_t>(at));
+            // Each copy counts a reference in its sample's block: a million samples lie
+            // all over their pools, and each count would wait on a miss of the cache in
+            // turn. The counts of a sample made with its block lie just before it (16
+            // bytes before, in the standard library at hand); a hint only, so another
+            // layout costs nothing but the hint. A few samples on are asked for.
+            constexpr std::size_t kAhead = 16;
+            constexpr std::uintptr_t kCountsBefore = 16;
+            SamplePtr* const out = samples.data() + at;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                if (i + kAhead < run.size())
+                    prefetch_object_for_write(reinterpret_cast<const void*>(
+                        reinterpret_cast<std::uintptr_t>(run[i + kAhead].get()) - kCountsBefore));
+                out[i] = run[i];
+            }
         });
     });
     return samples;
