@@ -242,12 +242,11 @@ public:
     void fetch_row_ahead(std::size_t row) const
     {
         constexpr std::size_t kLine = 64;
-        constexpr std::uint32_t kLongestRun = 4096;
-        if (_csv == nullptr || row >= _csv->row_cells.size() || _csv->keys.isEmpty()
-            || static_cast<std::size_t>(_csv->keys.size()) * sizeof(CsvGrid::Cell) > kLongestRun)
-            return;
-        const CsvGrid::Cell* const cells = _csv->row_cells[row];
+        constexpr std::uint32_t kLongestRun = 4096;  // bytes, of the cells and of the text alike
+        if (_csv == nullptr || row >= _csv->row_cells.size()) return;
         const std::size_t width = static_cast<std::size_t>(_csv->keys.size());
+        if (width == 0 || width * sizeof(CsvGrid::Cell) > kLongestRun) return;
+        const CsvGrid::Cell* const cells = _csv->row_cells[row];
         // Each line the span [from, to) touches, once.
         const auto fetch_span = [](const char* from, const char* to) {
             for (auto at = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(kLine - 1);
