@@ -160,6 +160,9 @@ struct SaveViewAnswer {
 // The answer to "save the unsaved changes?".
 enum class UnsavedChangesAnswer { Save, Discard, Cancel };
 
+// True for the stand-in an opened project's tab holds until its page is first needed.
+bool is_pending_diagram_page(const QWidget* page);
+
 class VaroniteMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -312,7 +315,14 @@ public:
         ask_identifier_column;
 
     // ---- diagram workspace -------------------------------------------------------------
-    void _rebuild_diagram_tabs_from_instances();
+    // With defer_hidden_pages (an opened project), a page that is not on screen and
+    // keeps its whole stored record is made when it is first needed (`_made_page`):
+    // until then its tab holds a stand-in that `is_pending_diagram_page` knows.
+    void _rebuild_diagram_tabs_from_instances(bool defer_hidden_pages = false);
+    // The page itself, or for a stand-in the page made now in its place, bound to its
+    // instance as the open would have bound it; the stand-in when the page cannot be made.
+    QWidget* _made_page(QWidget* page);
+    void _make_every_page();
     // The new instance, or none when the type is unknown or its page cannot be made.
     std::shared_ptr<DiagramInstance> add_diagram_instance(const QString& diagram_type);
     QString _next_diagram_instance_name(const QString& diagram_type) const;
@@ -405,8 +415,12 @@ public:
     void set_selected_samples(const QSet<QString>& sample_ids) { selected_sample_ids = sample_ids; }
     // The tabs of the diagram pages.
     GroupedDiagramTabs* diagram_tab_widget() const { return diagram_tabs; }
-    // The page of each diagram instance, by instance id, and the fixed TAS page.
-    const QHash<QString, QWidget*>& instance_pages() const { return diagram_instance_widgets; }
+    // The page of each diagram instance, by instance id, every one made, and the fixed TAS page.
+    const QHash<QString, QWidget*>& instance_pages()
+    {
+        _make_every_page();
+        return diagram_instance_widgets;
+    }
     TasDiagramWidget* tas_page() const { return tas_widget; }
     // The sample table on show and its model.
     SampleTableView* sample_table() const { return table_view; }
@@ -669,9 +683,14 @@ private:
     QSet<QString> _visible_sample_ids_for_legend_category(const QString& category);
     QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
     // False when the page was left without samples (see `SamplesOnAttach`).
-    enum class SamplesOnAttach { PUSH, UNLESS_NOT_CURRENT };
+    // NONE leaves them to the sample context, which refreshes a page it has not seen
+    // when the page is shown.
+    enum class SamplesOnAttach { PUSH, UNLESS_NOT_CURRENT, NONE };
     bool _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page,
                                          SamplesOnAttach samples = SamplesOnAttach::PUSH);
+    // The steps of attaching after the page has its tab: its stored state, styles, samples.
+    bool _bind_diagram_instance_page(const std::shared_ptr<DiagramInstance>& instance, QWidget* page,
+                                     SamplesOnAttach samples);
     QIcon _view_diagram_tab_icon();
     std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
     void _diagram_tab_organization_changed();

@@ -171,6 +171,11 @@ std::vector<Record> VaroniteMainWindow::_collect_diagram_states()
         const DiagramInstancePtr& instance = entry.second;
         QWidget* page = diagram_instance_widgets.value(entry.first);
         if (!instance || !page) continue;
+        // A page not made since the open is still what the file holds.
+        if (is_pending_diagram_page(page)) {
+            states.push_back(instance->config);
+            continue;
+        }
         if (_sync_diagram_instance_from_widget(*instance, page)) states.push_back(instance->config);
     }
     for (QWidget* widget : custom_template_widgets) {

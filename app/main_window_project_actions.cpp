@@ -1005,7 +1005,7 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     if (legend_schemes_panel) legend_schemes_panel->set_project(project.get());
     if (views_panel) views_panel->set_project(project.get());
 
-    _rebuild_diagram_tabs_from_instances();
+    _rebuild_diagram_tabs_from_instances(true);
     // Pages restored here must not count as the user reorganising the tabs.
     diagram_tabs->set_organization_updates_enabled(false);
     try {

@@ -240,9 +240,12 @@ WindowSampleContext& sample_context_of(VaroniteMainWindow* window)
 
 std::vector<QWidget*> VaroniteMainWindow::_diagram_widgets() const
 {
+    // A page an open left for later takes the project as it is when it is made: the
+    // walks over the pages (samples, styles, selection, pictures) pass it by.
     std::vector<QWidget*> pages;
     for (const auto& [id, instance] : project->diagram_instances)
-        if (QWidget* page = diagram_instance_widgets.value(id)) pages.push_back(page);
+        if (QWidget* page = diagram_instance_widgets.value(id); page && !is_pending_diagram_page(page))
+            pages.push_back(page);
     for (QWidget* page : custom_template_widgets) pages.push_back(page);
     if (map_widget) pages.push_back(map_widget);
     return pages;
@@ -274,6 +277,8 @@ void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
 
 void VaroniteMainWindow::_on_diagram_tab_changed()
 {
+    // A page an open left for later is made before anything asks the page on screen.
+    if (diagram_tabs) _made_page(diagram_tabs->currentWidget());
     // A search over the previous page's samples would jump into the wrong context.
     if (sample_search_dialog && sample_search_dialog->isVisible()) sample_search_dialog->close();
     if (diagram_zoom_control) _sync_active_diagram_zoom_control();

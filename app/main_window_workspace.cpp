@@ -17,6 +17,7 @@
 #include "ui/pages/custom_template_graphics_view.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/pages/diagram_page.h"
+#include "custom_templates/official_catalog.h"
 #include "ui/pages/diagram_registry.h"
 #include "ui/kit/file_dialog_paths.h"
 #include "ui/pages/generic_xy_graphics_view.h"
@@ -57,6 +58,7 @@ namespace varonite {
 namespace {
 
 const char* const kTabKeyProperty = "varoniteDiagramTabKey";
+const char* const kPendingPageProperty = "varonitePendingDiagramPage";
 
 // The pages the window builds once and keeps for the whole session, by instance id.
 const QStringList& fixed_instance_ids()
@@ -68,6 +70,19 @@ const QStringList& fixed_instance_ids()
         QStringLiteral("ree-chondrite-main"), QStringLiteral("spider-primitive-mantle-main"),
     };
     return ids;
+}
+
+// What making the page of this type would read and could fail on, read now.
+bool page_can_be_made(const QString& diagram_type)
+{
+    if (!diagram_registry_entry(diagram_type).factory) return false;
+    if (!is_official_template_diagram_type(diagram_type)) return true;
+    try {
+        load_official_template(diagram_type);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 QString tab_label(const DiagramInstance& instance)
@@ -141,7 +156,9 @@ std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const Q
 
 }  // namespace
 
-void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
+bool is_pending_diagram_page(const QWidget* page) { return page && page->property(kPendingPageProperty).toBool(); }
+
+void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances(bool defer_hidden_pages)
 {
     // Registry pages are made again from their instances' stored records; the fixed
     // pages are kept and only bound again. The page left current draws once, when
@@ -178,6 +195,23 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
     for (const DiagramInstancePtr& instance : instances) {
         if (!instance || !supported_diagram_type(instance->diagram_type)) continue;
         QWidget* page = _fixed_diagram_widget_for_instance(instance->id);
+        // An opened project's pages off screen are made when first shown: a project of
+        // thirty pages would otherwise build and bind every one of them before it
+        // answers. Only a page whose stored record is all it needs waits, and only
+        // behind a tab that is not the current one (the first tab added is current).
+        // A page that cannot be made (no factory, an official template missing or
+        // damaged) is still reported here, with the others.
+        const Record* stored = page ? nullptr : record_find(instance->config, "diagram");
+        if (defer_hidden_pages && stored && stored->is_object() && diagram_tabs->count() > 0 &&
+            page_can_be_made(instance->diagram_type)) {
+            auto* pending = new QWidget();
+            pending->setProperty(kPendingPageProperty, true);
+            pending->setProperty(kTabKeyProperty, instance->id);
+            diagram_instance_widgets.insert(instance->id, pending);
+            widget_diagram_instance_ids.insert(pending, instance->id);
+            diagram_tabs->add_diagram_widget(pending, tab_label(*instance));
+            continue;
+        }
         if (!page) {
             try {
                 page = create_diagram_widget(instance->diagram_type);
@@ -199,6 +233,7 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
     // No current tab is chosen here: the first tab added is current unless the stored
     // organisation regroups it, and callers that want another page select it afterwards.
     _restore_diagram_tab_organization();
+    _made_page(diagram_tabs->currentWidget());
     render_once.reset();
     if (!failures.isEmpty())
         show_kit_warning(this, QStringLiteral("No se pudieron crear algunos diagramas:\n") + failures.join(QLatin1Char('\n')));
@@ -249,6 +284,12 @@ bool VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     // the current tab). The grouped tabs read the key when the tab is inserted.
     page->setProperty(kTabKeyProperty, instance->id);
     diagram_tabs->add_diagram_widget(page, tab_label(*instance));
+    return _bind_diagram_instance_page(instance, page, samples);
+}
+
+bool VaroniteMainWindow::_bind_diagram_instance_page(const DiagramInstancePtr& instance, QWidget* page,
+                                                     SamplesOnAttach samples)
+{
     // The page shows its instance's stored record; a record the page refuses costs
     // only that page's restore. An instance that stores no document yet (a new page,
     // a project's default pages) keeps the page's own defaults, which differ by family
@@ -260,9 +301,47 @@ bool VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     _set_widget_group_styles(page);
     // A caller that makes the page current next lets the tab change draw it from its
     // context: the project's list pushed first would only be built and released again.
+    if (samples == SamplesOnAttach::NONE) return false;
     if (samples == SamplesOnAttach::UNLESS_NOT_CURRENT && diagram_tabs->currentWidget() != page) return false;
     _push_samples_to_diagram_page(page, instance);
     return true;
+}
+
+QWidget* VaroniteMainWindow::_made_page(QWidget* page)
+{
+    if (!is_pending_diagram_page(page) || !diagram_tabs) return page;
+    // Tabs move among the bars while an organisation is applied: the page on screen at
+    // its end is made then.
+    if (diagram_tabs->applying_organization()) return page;
+    const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
+    if (!instance) return page;
+    QWidget* made = nullptr;
+    try {
+        made = create_diagram_widget(instance->diagram_type);
+    } catch (const VaroniteError& error) {
+        // The tab stays, and its instance with its record: nothing of the file is lost.
+        show_kit_warning(this, QStringLiteral("No se pudo crear el diagrama:\n") + error.message());
+        return page;
+    }
+    // Made as the open would have made it: wired, in its tab, then its state and styles,
+    // drawn once when they are all in. Its samples come as they came to a page of the
+    // open shown later: the sample context has not seen the page and refreshes it.
+    const RenderWhenShown::Batch render_once;
+    _wire_diagram_widget(made);
+    made->setProperty(kTabKeyProperty, instance->id);
+    diagram_tabs->replace_widget(page, made);
+    diagram_instance_widgets.insert(instance->id, made);
+    widget_diagram_instance_ids.remove(page);
+    widget_diagram_instance_ids.insert(made, instance->id);
+    page->deleteLater();
+    _bind_diagram_instance_page(instance, made, SamplesOnAttach::NONE);
+    return made;
+}
+
+void VaroniteMainWindow::_make_every_page()
+{
+    if (!diagram_tabs) return;
+    for (int index = 0; index < diagram_tabs->count(); ++index) _made_page(diagram_tabs->widget(index));
 }
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
@@ -545,6 +624,8 @@ void VaroniteMainWindow::_show_diagram_widget_context_menu(QWidget* widget, cons
 
 QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
 {
+    // Every entry works on the page itself (its state, its picture, its samples).
+    widget = _made_page(widget);
     const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;
     if (!instance) return nullptr;
     auto* menu = new QMenu(this);

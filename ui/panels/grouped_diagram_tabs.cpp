@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -378,6 +379,40 @@ void GroupedDiagramTabs::removeTab(int index)
     _metadata.remove(page);
     page->setParent(nullptr);
     _notify_organization_changed();
+}
+
+bool GroupedDiagramTabs::replace_widget(QWidget* old, QWidget* fresh)
+{
+    const int index = indexOf(old);
+    if (index < 0 || !fresh || _pages.contains(fresh)) return false;
+    // The tab's token is made from the key: the fresh page takes the old one's, so the
+    // bars, the stored organisation and drags in flight still find it.
+    fresh->setProperty(DIAGRAM_TAB_KEY_PROPERTY, _widget_key(old));
+    // The stack switches as it would for the user; only the signals of this widget are held.
+    const QSignalBlocker quiet(this);
+    _pages[index] = fresh;
+    _metadata.insert(fresh, _metadata.take(old));
+    if (GroupRecord* group = _group_for_widget(old)) {
+        QStackedWidget* stack = group->page->stack;
+        const int at = stack->indexOf(old);
+        const bool shown = stack->currentWidget() == old;
+        stack->insertWidget(at, fresh);
+        if (shown) stack->setCurrentWidget(fresh);
+        stack->removeWidget(old);
+    } else {
+        const int at = QTabWidget::indexOf(old);
+        const bool shown = QTabWidget::currentIndex() == at;
+        const TabMetadata& metadata = _metadata[fresh];
+        QTabWidget::insertTab(at, fresh, shown_tab_text(metadata.label));
+        master_bar->setTabData(at, _token_for(fresh));
+        if (metadata.has_icon) QTabWidget::setTabIcon(at, metadata.icon);
+        QTabWidget::setTabToolTip(at, metadata.tooltip);
+        master_bar->setTabTextColor(at, metadata.text_color);
+        if (shown) QTabWidget::setCurrentIndex(at);
+        QTabWidget::removeTab(at + 1);
+    }
+    old->setParent(nullptr);
+    return true;
 }
 
 void GroupedDiagramTabs::setTabsClosable(bool closable)

@@ -104,6 +104,12 @@ public:
     void setTabsClosable(bool closable);
     // The window's older name for addTab.
     int add_diagram_widget(QWidget* page, const QString& label) { return addTab(page, label); }
+    // Puts fresh where old stands (its page index, its group, its tab's text, icon and
+    // colour, and whether it is the page on screen); old leaves the tabs and is not
+    // deleted. No tab or organisation change is reported: the arrangement is the same.
+    bool replace_widget(QWidget* old, QWidget* fresh);
+    // True while a stored organisation is being applied: pages move among the bars then.
+    bool applying_organization() const { return _applying_organization; }
 
     // Groups.
     QStringList group_names() const;

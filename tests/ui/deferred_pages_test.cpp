@@ -1,0 +1,177 @@
+// An opened project makes the pages behind its hidden tabs when they are first needed:
+// until then a tab holds a stand-in, and nothing the user sees or saves may tell.
+
+#include "app/main_window.h"
+#include "core/diagram/diagram.h"
+#include "core/project.h"
+#include "custom_templates/official_catalog.h"
+#include "diagrams/render_primitives.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/tas_graphics_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/views/resizable_diagram_view.h"
+
+#include "main_window_test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace varonite {
+namespace {
+
+using testing_support::MainWindowFixture;
+using testing_support::write_file;
+
+class DeferredPagesTest : public ::testing::Test {
+protected:
+    DeferredPagesTest()
+    {
+        KitDialogs& dialogs = kit_dialogs();
+        dialogs.open_file = [this](const OpenFileRequest&) { return open_answer; };
+        dialogs.save_file = [this](const SaveFileRequest&) { return save_answer; };
+        dialogs.information = [](QWidget*, const QString&) {};
+        dialogs.listed_message = [](const ListedMessage&) {};
+        dialogs.critical = [this](QWidget*, const QString& text) { problems.push_back(text); };
+        dialogs.warning = [this](QWidget*, const QString& text) { problems.push_back(text); };
+        set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    }
+    ~DeferredPagesTest() override
+    {
+        reset_kit_dialogs();
+        set_official_template_directory(QString());
+    }
+
+    // The pages of a saved file as it stores them: the same file read twice gives the same.
+    static nlohmann::json stored_pages(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        const nlohmann::json whole = nlohmann::json::parse(file.readAll().toStdString());
+        return whole.at("project").at("diagram_instances");
+    }
+
+    MainWindowFixture fixture;
+    QTemporaryDir dir;
+    QString open_answer;
+    QString save_answer;
+    std::vector<QString> problems;
+};
+
+int index_of_instance(GroupedDiagramTabs& tabs, VaroniteMainWindow& window, const QString& id)
+{
+    for (int index = 0; index < tabs.count(); ++index)
+        if (const DiagramInstancePtr instance = window._diagram_instance_for_widget(tabs.widget(index));
+            instance && instance->id == id)
+            return index;
+    return -1;
+}
+
+TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
+{
+    auto window = fixture.make();
+    window->resize(1200, 700);
+    window->show();
+    open_answer = write_file(dir, QStringLiteral("rocas.csv"),
+                             "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\nR-3,61,4.2,2.5\n");
+    window->import_data();
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    const DiagramInstancePtr second_tas = window->add_diagram_instance(QStringLiteral("TAS"));
+    const DiagramInstancePtr piper = window->add_diagram_instance(QStringLiteral("PIPER_HYDROCHEMISTRY"));
+    const DiagramInstancePtr qap = window->add_diagram_instance(QStringLiteral("QAP_STRECKEISEN_1967"));
+    const DiagramInstancePtr wood = window->add_diagram_instance(QStringLiteral("WOOD_1980_HF_3_TH_TA"));
+    ASSERT_TRUE(second_tas);
+    ASSERT_TRUE(piper);
+    ASSERT_TRUE(qap);
+    ASSERT_TRUE(wood) << (problems.empty() ? std::string() : problems.back().toStdString());
+    auto* tas_page = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(second_tas->id));
+    ASSERT_TRUE(tas_page);
+    tas_page->diagram->diagram_style().axis_title_font_size = 13.5;
+    tas_page->diagram->diagram_style().marker_opacity = 0.4;
+    tas_page->refresh_view_after_style_change();
+    const Record tas_state = *window->_diagram_state_for_widget(tas_page, second_tas->name);
+    // Two of them in a group, the second one the group's shown page.
+    GroupedDiagramTabs& tabs = *window->diagram_tab_widget();
+    const std::optional<QString> group =
+        tabs.create_group_with_widget(window->instance_pages().value(piper->id), QStringLiteral("Aguas"));
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(tabs.move_widget_to_group(window->instance_pages().value(qap->id), *group));
+    tabs.setCurrentWidget(window->tas_page());
+    QCoreApplication::processEvents();
+    const Record organization = tabs.organization_state();
+
+    save_answer = dir.filePath(QStringLiteral("paginas.varonite"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+
+    auto reopened = fixture.make();
+    reopened->resize(1200, 700);
+    reopened->show();
+    open_answer = save_answer;
+    reopened->open_project();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    GroupedDiagramTabs& opened = *reopened->diagram_tab_widget();
+    ASSERT_EQ(opened.count(), tabs.count());
+    // The arrangement, the tab names and the page on screen are the file's; only the page
+    // on screen is made.
+    EXPECT_EQ(opened.organization_state(), organization);
+    for (int index = 0; index < tabs.count(); ++index)
+        EXPECT_EQ(opened.tabText(index), tabs.tabText(index)) << index;
+    QWidget* const shown = opened.currentWidget();
+    ASSERT_TRUE(DiagramPage::of(shown));
+    for (const DiagramInstancePtr& instance : {second_tas, piper, qap, wood}) {
+        QWidget* page = opened.widget(index_of_instance(opened, *reopened, instance->id));
+        EXPECT_EQ(is_pending_diagram_page(page), page != shown) << instance->id.toStdString();
+    }
+
+    // Saved before any of them is shown, the pages are what the file holds.
+    save_answer = dir.filePath(QStringLiteral("otra_vez.varonite"));
+    ASSERT_TRUE(reopened->save_project_as());
+    EXPECT_EQ(stored_pages(save_answer), stored_pages(dir.filePath(QStringLiteral("paginas.varonite"))));
+
+    // Shown, a page is made in its tab's place with its stored state and the samples.
+    const int tas_index = index_of_instance(opened, *reopened, second_tas->id);
+    opened.setCurrentIndex(tas_index);
+    QCoreApplication::processEvents();
+    auto* made = qobject_cast<TasDiagramWidget*>(opened.currentWidget());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(opened.indexOf(made), tas_index);
+    EXPECT_EQ(reopened->instance_pages().value(second_tas->id), made);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(made, second_tas->name), tas_state);
+    ASSERT_TRUE(made->view->rendered());
+    EXPECT_TRUE(made->view->rendered()->draws_samples());
+
+    // A page of a group is made in the group, which keeps its pages in their order.
+    const int piper_index = index_of_instance(opened, *reopened, piper->id);
+    opened.setCurrentIndex(piper_index);
+    QCoreApplication::processEvents();
+    QWidget* grouped = opened.currentWidget();
+    ASSERT_TRUE(DiagramPage::of(grouped));
+    EXPECT_EQ(opened.indexOf(grouped), piper_index);
+    EXPECT_EQ(opened.group_id_for_widget(grouped), group);
+    const std::string group_key = group->toStdString();
+    EXPECT_EQ(opened.organization_state().at("groups").at(group_key).at("children"),
+              organization.at("groups").at(group_key).at("children"));
+    EXPECT_EQ(opened.organization_state().at("topLevel"), organization.at("topLevel"));
+
+    // A tab's menu works on the page itself.
+    const int wood_index = index_of_instance(opened, *reopened, wood->id);
+    QMenu* menu = reopened->_build_diagram_widget_context_menu(opened.widget(wood_index));
+    ASSERT_TRUE(menu);
+    delete menu;
+    EXPECT_TRUE(DiagramPage::of(opened.widget(wood_index)));
+    EXPECT_NE(opened.currentWidget(), opened.widget(wood_index));
+
+    // None of it is a change to the project.
+    EXPECT_FALSE(reopened->has_unsaved_changes());
+    EXPECT_TRUE(problems.empty());
+}
+
+}  // namespace
+}  // namespace varonite
