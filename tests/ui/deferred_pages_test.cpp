@@ -7,6 +7,8 @@
 #include "custom_templates/official_catalog.h"
 #include "diagrams/render_primitives.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_text.h"
+#include "ui/pages/custom_template_graphics_view.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
@@ -17,9 +19,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace varonite {
@@ -170,6 +174,77 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
 
     // None of it is a change to the project.
     EXPECT_FALSE(reopened->has_unsaved_changes());
+    EXPECT_TRUE(problems.empty());
+}
+
+// What happens to the project while a page waits reaches the page when it is made: the
+// language, a sample hidden, a page closed.
+TEST_F(DeferredPagesTest, APageMadeLaterTakesWhatChangedMeanwhile)
+{
+    auto window = fixture.make();
+    window->resize(1200, 700);
+    window->show();
+    open_answer = write_file(dir, QStringLiteral("rocas.csv"),
+                             "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\nR-3,61,4.2,2.5\n");
+    window->import_data();
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    const DiagramInstancePtr second_tas = window->add_diagram_instance(QStringLiteral("TAS"));
+    const DiagramInstancePtr wood = window->add_diagram_instance(QStringLiteral("WOOD_1980_HF_3_TH_TA"));
+    const DiagramInstancePtr afm = window->add_diagram_instance(QStringLiteral("AFM"));
+    ASSERT_TRUE(second_tas);
+    ASSERT_TRUE(wood);
+    ASSERT_TRUE(afm);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    save_answer = dir.filePath(QStringLiteral("cambios.varonite"));
+    ASSERT_TRUE(window->save_project());
+
+    auto reopened = fixture.make();
+    reopened->resize(1200, 700);
+    reopened->show();
+    open_answer = save_answer;
+    reopened->open_project();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    GroupedDiagramTabs& tabs = *reopened->diagram_tab_widget();
+    ASSERT_EQ(tabs.currentWidget(), reopened->tas_page());
+    const auto guard = qScopeGuard([&] { reopened->set_interface_language(QStringLiteral("es")); });
+
+    // Made after a switch of language, the page speaks the new one.
+    reopened->set_interface_language(QStringLiteral("en"));
+    tabs.setCurrentIndex(index_of_instance(tabs, *reopened, wood->id));
+    QCoreApplication::processEvents();
+    auto* template_page = qobject_cast<CustomTemplateDiagramWidget*>(tabs.currentWidget());
+    ASSERT_TRUE(template_page);
+    ASSERT_TRUE(template_page->grid_visible_check);
+    EXPECT_NE(template_page->grid_visible_check->text(), QStringLiteral("Mostrar grilla"));
+    EXPECT_EQ(template_page->grid_visible_check->text(), ui_text(QStringLiteral("Mostrar grilla")));
+
+    // A sample hidden meanwhile is not drawn.
+    const QString first_sample = reopened->current_project().all_samples().front()->sample_id;
+    reopened->_table_hidden_samples_changed({first_sample}, true);
+    tabs.setCurrentIndex(index_of_instance(tabs, *reopened, second_tas->id));
+    QCoreApplication::processEvents();
+    auto* made = qobject_cast<TasDiagramWidget*>(tabs.currentWidget());
+    ASSERT_TRUE(made);
+    tabs.setCurrentWidget(reopened->tas_page());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(made->view->rendered());
+    ASSERT_TRUE(reopened->tas_page()->view->rendered());
+    EXPECT_EQ(made->view->rendered()->points.size(), reopened->tas_page()->view->rendered()->points.size());
+    EXPECT_EQ(made->view->rendered()->points.size(), 2u);
+
+    // A page closed before it was made leaves the tabs and the saved file.
+    const int count = tabs.count();
+    ASSERT_TRUE(is_pending_diagram_page(tabs.widget(index_of_instance(tabs, *reopened, afm->id))));
+    reopened->_remove_diagram_instance(afm->id);
+    EXPECT_EQ(tabs.count(), count - 1);
+    EXPECT_LT(index_of_instance(tabs, *reopened, afm->id), 0);
+    save_answer = dir.filePath(QStringLiteral("sin_afm.varonite"));
+    ASSERT_TRUE(reopened->save_project_as());
+    const nlohmann::json pages = stored_pages(save_answer);
+    EXPECT_FALSE(pages.contains(afm->id.toStdString()));
+    EXPECT_TRUE(pages.contains(second_tas->id.toStdString()));
+    EXPECT_TRUE(pages.contains(wood->id.toStdString()));
     EXPECT_TRUE(problems.empty());
 }
 
