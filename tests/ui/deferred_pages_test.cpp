@@ -60,6 +60,46 @@ protected:
         return whole.at("project").at("diagram_instances");
     }
 
+    // A window on screen, as a user has it.
+    std::unique_ptr<VaroniteMainWindow> shown_window()
+    {
+        auto window = fixture.make();
+        window->resize(1200, 700);
+        window->show();
+        return window;
+    }
+
+    // A window on screen with three rocks imported.
+    std::unique_ptr<VaroniteMainWindow> window_with_rocks()
+    {
+        auto window = shown_window();
+        open_answer = write_file(dir, QStringLiteral("rocas.csv"),
+                                 "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\nR-3,61,4.2,2.5\n");
+        window->import_data();
+        return window;
+    }
+
+    // A page of each type added to the window; a failure for each that could not be made.
+    std::vector<DiagramInstancePtr> add_pages(VaroniteMainWindow& window, std::initializer_list<const char*> types)
+    {
+        std::vector<DiagramInstancePtr> added;
+        for (const char* type : types) {
+            added.push_back(window.add_diagram_instance(QString::fromLatin1(type)));
+            EXPECT_TRUE(added.back()) << type << ": " << (problems.empty() ? std::string() : problems.back().toStdString());
+        }
+        return added;
+    }
+
+    // A fresh window that has opened the project at path.
+    std::unique_ptr<VaroniteMainWindow> reopened_from(const QString& path)
+    {
+        auto window = shown_window();
+        open_answer = path;
+        window->open_project();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
     MainWindowFixture fixture;
     QTemporaryDir dir;
     QString open_answer;
@@ -78,21 +118,12 @@ int index_of_instance(GroupedDiagramTabs& tabs, VaroniteMainWindow& window, cons
 
 TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
 {
-    auto window = fixture.make();
-    window->resize(1200, 700);
-    window->show();
-    open_answer = write_file(dir, QStringLiteral("rocas.csv"),
-                             "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\nR-3,61,4.2,2.5\n");
-    window->import_data();
+    auto window = window_with_rocks();
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
-    const DiagramInstancePtr second_tas = window->add_diagram_instance(QStringLiteral("TAS"));
-    const DiagramInstancePtr piper = window->add_diagram_instance(QStringLiteral("PIPER_HYDROCHEMISTRY"));
-    const DiagramInstancePtr qap = window->add_diagram_instance(QStringLiteral("QAP_STRECKEISEN_1967"));
-    const DiagramInstancePtr wood = window->add_diagram_instance(QStringLiteral("WOOD_1980_HF_3_TH_TA"));
-    ASSERT_TRUE(second_tas);
-    ASSERT_TRUE(piper);
-    ASSERT_TRUE(qap);
-    ASSERT_TRUE(wood) << (problems.empty() ? std::string() : problems.back().toStdString());
+    const std::vector<DiagramInstancePtr> added =
+        add_pages(*window, {"TAS", "PIPER_HYDROCHEMISTRY", "QAP_STRECKEISEN_1967", "WOOD_1980_HF_3_TH_TA"});
+    if (HasFailure()) return;
+    const DiagramInstancePtr &second_tas = added[0], &piper = added[1], &qap = added[2], &wood = added[3];
     auto* tas_page = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(second_tas->id));
     ASSERT_TRUE(tas_page);
     tas_page->diagram->diagram_style().axis_title_font_size = 13.5;
@@ -113,12 +144,7 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
     ASSERT_TRUE(window->save_project());
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
 
-    auto reopened = fixture.make();
-    reopened->resize(1200, 700);
-    reopened->show();
-    open_answer = save_answer;
-    reopened->open_project();
-    QCoreApplication::processEvents();
+    auto reopened = reopened_from(save_answer);
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
     GroupedDiagramTabs& opened = *reopened->diagram_tab_widget();
     ASSERT_EQ(opened.count(), tabs.count());
@@ -181,29 +207,16 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
 // language, a sample hidden, a page closed.
 TEST_F(DeferredPagesTest, APageMadeLaterTakesWhatChangedMeanwhile)
 {
-    auto window = fixture.make();
-    window->resize(1200, 700);
-    window->show();
-    open_answer = write_file(dir, QStringLiteral("rocas.csv"),
-                             "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\nR-3,61,4.2,2.5\n");
-    window->import_data();
+    auto window = window_with_rocks();
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
-    const DiagramInstancePtr second_tas = window->add_diagram_instance(QStringLiteral("TAS"));
-    const DiagramInstancePtr wood = window->add_diagram_instance(QStringLiteral("WOOD_1980_HF_3_TH_TA"));
-    const DiagramInstancePtr afm = window->add_diagram_instance(QStringLiteral("AFM"));
-    ASSERT_TRUE(second_tas);
-    ASSERT_TRUE(wood);
-    ASSERT_TRUE(afm);
+    const std::vector<DiagramInstancePtr> added = add_pages(*window, {"TAS", "WOOD_1980_HF_3_TH_TA", "AFM"});
+    if (HasFailure()) return;
+    const DiagramInstancePtr &second_tas = added[0], &wood = added[1], &afm = added[2];
     window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     save_answer = dir.filePath(QStringLiteral("cambios.varonite"));
     ASSERT_TRUE(window->save_project());
 
-    auto reopened = fixture.make();
-    reopened->resize(1200, 700);
-    reopened->show();
-    open_answer = save_answer;
-    reopened->open_project();
-    QCoreApplication::processEvents();
+    auto reopened = reopened_from(save_answer);
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
     GroupedDiagramTabs& tabs = *reopened->diagram_tab_widget();
     ASSERT_EQ(tabs.currentWidget(), reopened->tas_page());
