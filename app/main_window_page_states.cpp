@@ -171,8 +171,21 @@ std::vector<Record> VaroniteMainWindow::_collect_diagram_states()
         const DiagramInstancePtr& instance = entry.second;
         QWidget* page = diagram_instance_widgets.value(entry.first);
         if (!instance || !page) continue;
-        // A page not made since the open is still what the file holds.
+        // A page not made since the open is still what the file holds, but for what its
+        // record takes from its instance, which can change meanwhile: the name (a tab
+        // renamed) and, but for a View, the legend it follows (a legend deleted).
         if (is_pending_diagram_page(page)) {
+            if (instance->config.is_object()) {
+                Record& config = instance->config;
+                if (config.contains("name")) config["name"] = instance->name.toStdString();
+                if (!is_view_diagram_instance(instance.get()) && config.contains("legend_mode")) {
+                    config["legend_mode"] = normalize_legend_mode(instance->legend_mode).toStdString();
+                    const QString scheme = instance->specific_legend_scheme_id
+                                               ? trim_text(*instance->specific_legend_scheme_id)
+                                               : QString();
+                    config["specific_legend_scheme_id"] = scheme.isEmpty() ? Record(nullptr) : Record(scheme.toStdString());
+                }
+            }
             states.push_back(instance->config);
             continue;
         }

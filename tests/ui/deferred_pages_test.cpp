@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "core/diagram/diagram.h"
+#include "core/legend_operations.h"
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
 #include "diagrams/render_primitives.h"
@@ -212,6 +213,11 @@ TEST_F(DeferredPagesTest, APageMadeLaterTakesWhatChangedMeanwhile)
     const std::vector<DiagramInstancePtr> added = add_pages(*window, {"TAS", "WOOD_1980_HF_3_TH_TA", "AFM"});
     if (HasFailure()) return;
     const DiagramInstancePtr &second_tas = added[0], &wood = added[1], &afm = added[2];
+    // The AFM page follows a legend of its own.
+    const LegendSchemePtr own = create_manual_legend_scheme(window->current_project(), QStringLiteral("Propia"));
+    window->diagram_tab_widget()->setCurrentWidget(window->instance_pages().value(afm->id));
+    window->_legend_scope_changed(true, own->id);
+    ASSERT_EQ(afm->legend_mode, LEGEND_MODE_SPECIFIC);
     window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     save_answer = dir.filePath(QStringLiteral("cambios.varonite"));
     ASSERT_TRUE(window->save_project());
@@ -245,6 +251,27 @@ TEST_F(DeferredPagesTest, APageMadeLaterTakesWhatChangedMeanwhile)
     ASSERT_TRUE(reopened->tas_page()->view->rendered());
     EXPECT_EQ(made->view->rendered()->points.size(), reopened->tas_page()->view->rendered()->points.size());
     EXPECT_EQ(made->view->rendered()->points.size(), 2u);
+
+    // A tab renamed before its page is made is saved under its new name, and a legend it
+    // followed, deleted meanwhile, is no longer the one it follows.
+    kit_dialogs().text_input = [](const TextInputRequest&) { return std::optional<QString>(QStringLiteral("Basaltos")); };
+    const int wood_index = index_of_instance(tabs, *reopened, wood->id);
+    tabs.setCurrentWidget(reopened->tas_page());
+    ASSERT_TRUE(is_pending_diagram_page(tabs.widget(index_of_instance(tabs, *reopened, afm->id))));
+    reopened->rename_diagram_tab(index_of_instance(tabs, *reopened, afm->id));
+    EXPECT_EQ(tabs.tabText(index_of_instance(tabs, *reopened, afm->id)), QStringLiteral("Basaltos"));
+    EXPECT_EQ(stored_pages(save_answer).at(afm->id.toStdString()).at("config").at("legend_mode"), LEGEND_MODE_SPECIFIC.toStdString());
+    delete_legend_scheme(reopened->current_project(), own->id);
+    reopened->refresh_legend_schemes(QStringLiteral("scheme_deleted"), own->id);
+    save_answer = dir.filePath(QStringLiteral("renombrada.varonite"));
+    ASSERT_TRUE(reopened->save_project_as());
+    const nlohmann::json renamed = stored_pages(save_answer).at(afm->id.toStdString());
+    EXPECT_EQ(renamed.at("name"), "Basaltos");
+    EXPECT_EQ(renamed.at("config").at("name"), "Basaltos");
+    EXPECT_EQ(renamed.at("legend_mode"), LEGEND_MODE_GLOBAL.toStdString());
+    EXPECT_EQ(renamed.at("config").at("legend_mode"), LEGEND_MODE_GLOBAL.toStdString());
+    EXPECT_TRUE(renamed.at("config").at("specific_legend_scheme_id").is_null());
+    EXPECT_EQ(index_of_instance(tabs, *reopened, wood->id), wood_index);
 
     // A page closed before it was made leaves the tabs and the saved file.
     const int count = tabs.count();
