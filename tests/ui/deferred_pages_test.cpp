@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -122,9 +123,10 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
     auto window = window_with_rocks();
     ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
     const std::vector<DiagramInstancePtr> added =
-        add_pages(*window, {"TAS", "PIPER_HYDROCHEMISTRY", "QAP_STRECKEISEN_1967", "WOOD_1980_HF_3_TH_TA"});
+        add_pages(*window, {"TAS", "PIPER_HYDROCHEMISTRY", "QAP_STRECKEISEN_1967", "WOOD_1980_HF_3_TH_TA", "AFM"});
     if (HasFailure()) return;
-    const DiagramInstancePtr &second_tas = added[0], &piper = added[1], &qap = added[2], &wood = added[3];
+    const DiagramInstancePtr &second_tas = added[0], &piper = added[1], &qap = added[2], &wood = added[3],
+                             &afm = added[4];
     auto* tas_page = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(second_tas->id));
     ASSERT_TRUE(tas_page);
     tas_page->diagram->diagram_style().axis_title_font_size = 13.5;
@@ -156,7 +158,7 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
         EXPECT_EQ(opened.tabText(index), tabs.tabText(index)) << index;
     QWidget* const shown = opened.currentWidget();
     ASSERT_TRUE(DiagramPage::of(shown));
-    for (const DiagramInstancePtr& instance : {second_tas, piper, qap, wood}) {
+    for (const DiagramInstancePtr& instance : {second_tas, piper, qap, wood, afm}) {
         QWidget* page = opened.widget(index_of_instance(opened, *reopened, instance->id));
         EXPECT_EQ(is_pending_diagram_page(page), page != shown) << instance->id.toStdString();
     }
@@ -173,13 +175,15 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
     auto* made = qobject_cast<TasDiagramWidget*>(opened.currentWidget());
     ASSERT_TRUE(made);
     EXPECT_EQ(opened.indexOf(made), tas_index);
-    EXPECT_EQ(reopened->instance_pages().value(second_tas->id), made);
+    ASSERT_TRUE(reopened->_diagram_instance_for_widget(made));
+    EXPECT_EQ(reopened->_diagram_instance_for_widget(made)->id, second_tas->id);
     EXPECT_EQ(*reopened->_diagram_state_for_widget(made, second_tas->name), tas_state);
     ASSERT_TRUE(made->view->rendered());
     EXPECT_TRUE(made->view->rendered()->draws_samples());
 
     // A page of a group is made in the group, which keeps its pages in their order.
     const int piper_index = index_of_instance(opened, *reopened, piper->id);
+    ASSERT_TRUE(is_pending_diagram_page(opened.widget(piper_index)));
     opened.setCurrentIndex(piper_index);
     QCoreApplication::processEvents();
     QWidget* grouped = opened.currentWidget();
@@ -193,14 +197,30 @@ TEST_F(DeferredPagesTest, HiddenPagesAreMadeWhenShownAndSaveWhatTheFileHolds)
 
     // A tab's menu works on the page itself.
     const int wood_index = index_of_instance(opened, *reopened, wood->id);
+    ASSERT_TRUE(is_pending_diagram_page(opened.widget(wood_index)));
     QMenu* menu = reopened->_build_diagram_widget_context_menu(opened.widget(wood_index));
     ASSERT_TRUE(menu);
     delete menu;
     EXPECT_TRUE(DiagramPage::of(opened.widget(wood_index)));
     EXPECT_NE(opened.currentWidget(), opened.widget(wood_index));
 
-    // None of it is a change to the project.
-    EXPECT_FALSE(reopened->has_unsaved_changes());
+    // Dropped into the group on screen, a page still waiting is made there, in the drop's place.
+    ASSERT_TRUE(is_pending_diagram_page(opened.widget(index_of_instance(opened, *reopened, afm->id))));
+    DiagramTabGroupPage* group_page = opened.group_page(*group);
+    ASSERT_TRUE(group_page);
+    const int children = group_page->stack->count();
+    opened._tab_drop_requested(QStringLiteral("tab:") + afm->id, QPoint(1, 1), group_page->tab_bar);
+    QCoreApplication::processEvents();
+    QWidget* dropped = opened.widget(index_of_instance(opened, *reopened, afm->id));
+    EXPECT_TRUE(DiagramPage::of(dropped));
+    EXPECT_EQ(opened.currentWidget(), dropped);
+    EXPECT_EQ(opened.group_id_for_widget(dropped), group);
+    EXPECT_EQ(group_page->stack->count(), children + 1);
+    EXPECT_EQ(group_page->stack->indexOf(dropped), group_page->tab_bar->currentIndex());
+    EXPECT_EQ(opened.count(), tabs.count());
+
+    // Only the drop is a change to the project.
+    EXPECT_TRUE(reopened->has_unsaved_changes());
     EXPECT_TRUE(problems.empty());
 }
 
