@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
@@ -277,7 +278,15 @@ void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
 
 void VaroniteMainWindow::_on_diagram_tab_changed()
 {
-    // A page an open left for later is made before anything asks the page on screen.
+    // A page an open left for later is made before anything asks the page on screen. Its
+    // legend's styles serve both its binding and the samples it is given below, as they
+    // served every page of the open: nothing changes the legends in between.
+    const bool making = diagram_tabs && is_pending_diagram_page(diagram_tabs->currentWidget()) &&
+                        !_legend_styles_by_policy;
+    if (making) _legend_styles_by_policy.emplace();
+    const auto forget_styles = qScopeGuard([this, making] {
+        if (making) _legend_styles_by_policy.reset();
+    });
     if (diagram_tabs) _made_page(diagram_tabs->currentWidget());
     // A search over the previous page's samples would jump into the wrong context.
     if (sample_search_dialog && sample_search_dialog->isVisible()) sample_search_dialog->close();

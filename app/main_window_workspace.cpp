@@ -315,6 +315,11 @@ QWidget* VaroniteMainWindow::_made_page(QWidget* page)
     if (diagram_tabs->applying_organization()) return page;
     const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
     if (!instance) return page;
+    // Made as the open would have made it, and drawn once: built, wired and put in its
+    // tab beside the stand-in, given its state and styles there while hidden, then shown
+    // in the stand-in's place. Its samples come as they came to a page of the open shown
+    // later: the sample context has not seen the page and refreshes it.
+    const RenderWhenShown::Batch render_once;
     QWidget* made = nullptr;
     try {
         made = create_diagram_widget(instance->diagram_type);
@@ -323,18 +328,14 @@ QWidget* VaroniteMainWindow::_made_page(QWidget* page)
         show_kit_warning(this, QStringLiteral("No se pudo crear el diagrama:\n") + error.message());
         return page;
     }
-    // Made as the open would have made it: wired, in its tab, then its state and styles,
-    // drawn once when they are all in. Its samples come as they came to a page of the
-    // open shown later: the sample context has not seen the page and refreshes it.
-    const RenderWhenShown::Batch render_once;
     _wire_diagram_widget(made);
     made->setProperty(kTabKeyProperty, instance->id);
-    diagram_tabs->replace_widget(page, made);
     diagram_instance_widgets.insert(instance->id, made);
     widget_diagram_instance_ids.remove(page);
     widget_diagram_instance_ids.insert(made, instance->id);
+    diagram_tabs->replace_widget(page, made,
+                                 [&] { _bind_diagram_instance_page(instance, made, SamplesOnAttach::NONE); });
     page->deleteLater();
-    _bind_diagram_instance_page(instance, made, SamplesOnAttach::NONE);
     return made;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/views/render_when_shown.h"
 #include "ui/views/resizable_diagram_view.h"
 
 #include "main_window_test_support.h"
@@ -306,6 +307,33 @@ TEST_F(DeferredPagesTest, APageMadeLaterTakesWhatChangedMeanwhile)
     EXPECT_TRUE(pages.contains(second_tas->id.toStdString()));
     EXPECT_TRUE(pages.contains(wood->id.toStdString()));
     EXPECT_TRUE(problems.empty());
+}
+
+// A page made at its first show is drawn no more often than a page the open made: at a
+// million samples each drawing is a second.
+TEST_F(DeferredPagesTest, APageMadeWhenShownIsDrawnAsOftenAsOneTheOpenMade)
+{
+    auto window = window_with_rocks();
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    const std::vector<DiagramInstancePtr> added = add_pages(*window, {"AFM"});
+    if (HasFailure()) return;
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    save_answer = dir.filePath(QStringLiteral("dibujos.varonite"));
+    ASSERT_TRUE(window->save_project());
+    auto reopened = reopened_from(save_answer);
+    ASSERT_TRUE(problems.empty()) << problems.front().toStdString();
+    GroupedDiagramTabs& tabs = *reopened->diagram_tab_widget();
+    const auto renders_to_show = [&](int index) {
+        const long long before = RenderWhenShown::render_count();
+        tabs.setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        return RenderWhenShown::render_count() - before;
+    };
+    const long long made_by_the_open = renders_to_show(tabs.indexOf(reopened->afm_page()));
+    const int index = index_of_instance(tabs, *reopened, added[0]->id);
+    ASSERT_TRUE(is_pending_diagram_page(tabs.widget(index)));
+    EXPECT_LE(renders_to_show(index), made_by_the_open);
+    EXPECT_TRUE(DiagramPage::of(tabs.currentWidget()));
 }
 
 }  // namespace

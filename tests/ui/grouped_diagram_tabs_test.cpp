@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -403,6 +404,67 @@ TEST(GroupedDiagramTabs, AnAmpersandInANameIsShownAsItselfNotAsAMnemonic)
 // Text and icon set again as they are change nothing; any change still reaches the bar
 // that shows the tab, in the top row or in a group, and a bar whose text was changed
 // behind the tabs' back takes the text set again.
+// A page put in another's place takes its tab as it stands, in the top row or in a group,
+// on screen or not, and is given its state before it shows; nothing else moves.
+TEST(GroupedDiagramTabs, APageReplacedTakesItsTabAsItStands)
+{
+    Tabs t(4);
+    const auto group = t.tabs.create_group_with_widget(t.page("T2"), QStringLiteral("G"));
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(t.tabs.move_widget_to_group(t.page("T3"), *group));
+    t.tabs.setTabText(t.tabs.indexOf(t.page("T1")), QStringLiteral("Uno"));
+    t.tabs.setTabTextColor(t.tabs.indexOf(t.page("T1")), QColor(Qt::blue));
+    const struct {
+        const char* key;
+        bool current;
+    } cases[] = {{"T1", true}, {"T1", false}, {"T2", false}, {"T3", true}};
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(key.toStdString() + (c.current ? " on screen" : " hidden"));
+        QWidget* old = t.page(key);
+        t.tabs.setCurrentWidget(c.current ? old : t.page("T0"));
+        const Record organization = t.tabs.organization_state();
+        const QStringList row = t.top_row();
+        const int index = t.tabs.indexOf(old);
+        const QString text = t.tabs.tabText(index);
+        QWidget* const current = t.tabs.currentWidget();
+        int reported = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&t.tabs, &GroupedDiagramTabs::active_diagram_changed, [&] { ++reported; });
+        auto* fresh = new QLabel(QStringLiteral("fresh"));
+        bool hidden_then = false;
+        QSize size_then;
+        ASSERT_TRUE(t.tabs.replace_widget(old, fresh, [&] {
+            hidden_then = !fresh->isVisible();
+            size_then = fresh->size();
+        }));
+        QObject::disconnect(watch);
+        t.pages.push_back(fresh);
+        EXPECT_TRUE(hidden_then);
+        EXPECT_EQ(size_then, old->size());
+        EXPECT_EQ(t.tabs.widget(index), fresh);
+        EXPECT_EQ(t.tabs.indexOf(old), -1);
+        EXPECT_EQ(old->parent(), nullptr);
+        EXPECT_EQ(fresh->property(DIAGRAM_TAB_KEY_PROPERTY).toString(), key);
+        EXPECT_EQ(t.tabs.tabText(index), text);
+        EXPECT_EQ(t.tabs.count(), 4);
+        EXPECT_EQ(t.tabs.currentWidget(), current == old ? fresh : current);
+        EXPECT_EQ(fresh->isVisible(), c.current);
+        EXPECT_EQ(t.tabs.organization_state(), organization);
+        EXPECT_EQ(t.top_row(), row);
+        EXPECT_EQ(t.tabs.group_id_for_widget(fresh), key == QLatin1String("T1") ? std::nullopt : group);
+        EXPECT_EQ(reported, 0);
+        EXPECT_EQ(t.tabs.tabBar()->count(), 3);
+        delete old;
+        t.pages.erase(std::find(t.pages.begin(), t.pages.end(), old));
+    }
+    // The tab keeps its colour, and closes the page it now holds.
+    EXPECT_EQ(t.tabs.tabBar()->tabTextColor(1), QColor(Qt::blue));
+    t.tabs.removeTab(t.tabs.indexOf(t.page("T1")));
+    EXPECT_EQ(t.tabs.count(), 3);
+    EXPECT_EQ(t.top_row(), (QStringList{QStringLiteral("T0"), QStringLiteral("G")}));
+}
+
 TEST(GroupedDiagramTabs, WhatATabShowsIsSetOnlyWhereItChanges)
 {
     Tabs t(3);

@@ -381,7 +381,7 @@ void GroupedDiagramTabs::removeTab(int index)
     _notify_organization_changed();
 }
 
-bool GroupedDiagramTabs::replace_widget(QWidget* old, QWidget* fresh)
+bool GroupedDiagramTabs::replace_widget(QWidget* old, QWidget* fresh, const std::function<void()>& while_hidden)
 {
     const int index = indexOf(old);
     if (index < 0 || !fresh || _pages.contains(fresh)) return false;
@@ -392,24 +392,25 @@ bool GroupedDiagramTabs::replace_widget(QWidget* old, QWidget* fresh)
     const QSignalBlocker quiet(this);
     _pages[index] = fresh;
     _metadata.insert(fresh, _metadata.take(old));
-    if (GroupRecord* group = _group_for_widget(old)) {
-        QStackedWidget* stack = group->page->stack;
-        const int at = stack->indexOf(old);
-        const bool shown = stack->currentWidget() == old;
+    // Inserted beside old, which stays current meanwhile: fresh is laid out at old's size
+    // and shown once, as a page that was always in its tab.
+    const auto ready = [&] {
+        fresh->setGeometry(old->geometry());
+        if (while_hidden) while_hidden();
+    };
+    // Only the stack of pages changes; the bar's tab stays as it is (its text, its token,
+    // its place), so the bar is not laid out again. The top level's stack tells the tab
+    // widget of every page it loses: that report is held, as the tab must stay.
+    GroupRecord* group = _group_for_widget(old);
+    QStackedWidget* stack = group ? group->page->stack : findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const int at = stack->indexOf(old);
+    const bool shown = stack->currentWidget() == old;
+    {
+        const QSignalBlocker held(group ? nullptr : stack);
         stack->insertWidget(at, fresh);
+        ready();
         if (shown) stack->setCurrentWidget(fresh);
         stack->removeWidget(old);
-    } else {
-        const int at = QTabWidget::indexOf(old);
-        const bool shown = QTabWidget::currentIndex() == at;
-        const TabMetadata& metadata = _metadata[fresh];
-        QTabWidget::insertTab(at, fresh, shown_tab_text(metadata.label));
-        master_bar->setTabData(at, _token_for(fresh));
-        if (metadata.has_icon) QTabWidget::setTabIcon(at, metadata.icon);
-        QTabWidget::setTabToolTip(at, metadata.tooltip);
-        master_bar->setTabTextColor(at, metadata.text_color);
-        if (shown) QTabWidget::setCurrentIndex(at);
-        QTabWidget::removeTab(at + 1);
     }
     old->setParent(nullptr);
     return true;

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -107,7 +108,8 @@ public:
     // Puts fresh where old stands (its page index, its group, its tab's text, icon and
     // colour, and whether it is the page on screen); old leaves the tabs and is not
     // deleted. No tab or organisation change is reported: the arrangement is the same.
-    bool replace_widget(QWidget* old, QWidget* fresh);
+    // while_hidden runs once fresh is in old's place, sized as old, and not shown yet.
+    bool replace_widget(QWidget* old, QWidget* fresh, const std::function<void()>& while_hidden = {});
     // True while a stored organisation is being applied: pages move among the bars then.
     bool applying_organization() const { return _applying_organization; }
 
