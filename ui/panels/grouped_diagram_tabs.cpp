@@ -388,7 +388,7 @@ bool GroupedDiagramTabs::replace_widget(QWidget* old, QWidget* fresh, const std:
     // The tab's token is made from the key: the fresh page takes the old one's, so the
     // bars, the stored organisation and drags in flight still find it.
     fresh->setProperty(DIAGRAM_TAB_KEY_PROPERTY, _widget_key(old));
-    // The stack switches as it would for the user; only the signals of this widget are held.
+    // The arrangement is the same: this widget reports no change of tab or page.
     const QSignalBlocker quiet(this);
     _pages[index] = fresh;
     _metadata.insert(fresh, _metadata.take(old));
