@@ -688,6 +688,8 @@ private:
     enum class SamplesOnAttach { PUSH, UNLESS_NOT_CURRENT, NONE };
     bool _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page,
                                          SamplesOnAttach samples = SamplesOnAttach::PUSH);
+    // The first step of attaching: the page bound to its instance and in its tab.
+    void _place_instance_page(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
     // The steps of attaching after the page has its tab: its stored state, styles, samples.
     bool _bind_diagram_instance_page(const std::shared_ptr<DiagramInstance>& instance, QWidget* page,
                                      SamplesOnAttach samples);

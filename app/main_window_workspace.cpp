@@ -206,10 +206,7 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances(bool defer_hidden_
             page_can_be_made(instance->diagram_type)) {
             auto* pending = new QWidget();
             pending->setProperty(kPendingPageProperty, true);
-            pending->setProperty(kTabKeyProperty, instance->id);
-            diagram_instance_widgets.insert(instance->id, pending);
-            widget_diagram_instance_ids.insert(pending, instance->id);
-            diagram_tabs->add_diagram_widget(pending, tab_label(*instance));
+            _place_instance_page(instance, pending);
             continue;
         }
         if (!page) {
@@ -276,15 +273,21 @@ bool VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
                                                          SamplesOnAttach samples)
 {
     if (!instance || !page) return false;
-    diagram_instance_widgets.insert(instance->id, page);
-    widget_diagram_instance_ids.insert(page, instance->id);
     // The page joins its tab before it is given its state, styles and samples: a tab
     // that is not current is hidden, so those steps only record that the page must
     // render, and it renders once, when it is shown (a reopened project renders only
-    // the current tab). The grouped tabs read the key when the tab is inserted.
+    // the current tab).
+    _place_instance_page(instance, page);
+    return _bind_diagram_instance_page(instance, page, samples);
+}
+
+void VaroniteMainWindow::_place_instance_page(const DiagramInstancePtr& instance, QWidget* page)
+{
+    diagram_instance_widgets.insert(instance->id, page);
+    widget_diagram_instance_ids.insert(page, instance->id);
+    // The grouped tabs read the key when the tab is inserted.
     page->setProperty(kTabKeyProperty, instance->id);
     diagram_tabs->add_diagram_widget(page, tab_label(*instance));
-    return _bind_diagram_instance_page(instance, page, samples);
 }
 
 bool VaroniteMainWindow::_bind_diagram_instance_page(const DiagramInstancePtr& instance, QWidget* page,
@@ -329,7 +332,6 @@ QWidget* VaroniteMainWindow::_made_page(QWidget* page)
         return page;
     }
     _wire_diagram_widget(made);
-    made->setProperty(kTabKeyProperty, instance->id);
     diagram_instance_widgets.insert(instance->id, made);
     widget_diagram_instance_ids.remove(page);
     widget_diagram_instance_ids.insert(made, instance->id);
